@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests and their independent peers need and the machine lacks.
+set -euo pipefail
+
+packages=(cmake g++ ninja-build zlib1g-dev googletest libgtest-dev libbenchmark-dev
+          clang libclang-rt-14-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
+          zip unzip 7zip libxml2-utils)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+command -v python3 >/dev/null 2>&1 || missing+=(python3)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <unordered_map>
 
-namespace tsf_gdi {
+namespace gdi {
 
 uint32_t next_code_point(const char16_t* text, int32_t length, int32_t& i)
 {
@@ -268,4 +268,4 @@ Text_Measurer* set_text_measurer(Text_Measurer* measurer)
     return previous;
 }
 
-} // namespace tsf_gdi
+} // namespace gdi

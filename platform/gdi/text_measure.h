@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace tsf_gdi {
+namespace gdi {
 
 // The fields of a logical font that the measuring uses. Face name: UTF-16, NUL-terminated.
 struct Logical_Font {
@@ -58,4 +58,4 @@ Text_Measurer& system_text_measurer();
 // Returns the code point and advances i past the units used.
 uint32_t next_code_point(const char16_t* text, int32_t length, int32_t& i);
 
-} // namespace tsf_gdi
+} // namespace gdi

@@ -7,10 +7,10 @@
 
 namespace {
 
-using tsf_gdi::Logical_Font;
-using tsf_gdi::Measuring_Font;
-using tsf_gdi::Text_Extent;
-using tsf_gdi::Text_Measurer;
+using gdi::Logical_Font;
+using gdi::Measuring_Font;
+using gdi::Text_Extent;
+using gdi::Text_Measurer;
 
 Logical_Font logical_font(const char16_t* face, int32_t height, bool bold = false, bool italic = false)
 {
@@ -37,7 +37,7 @@ protected:
     {
         if (std::string(GetParam()) == "fake")
             return fake_;
-        return tsf_gdi::system_text_measurer();
+        return gdi::system_text_measurer();
     }
     // The font at its EM-square height, as the bounds measure it.
     std::unique_ptr<Measuring_Font> em_font(uint32_t& em)
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Measurers, Measurer_Contract, ::testing::Values("system
 
 TEST(System_Measurer, FaceNameAndStyleChooseTheFace)
 {
-    Text_Measurer& system = tsf_gdi::system_text_measurer();
+    Text_Measurer& system = gdi::system_text_measurer();
     auto mono = system.create_font(logical_font(u"DejaVu Sans Mono", 2048));
     auto sans = system.create_font(logical_font(u"DejaVu Sans", 2048));
     auto bold = system.create_font(logical_font(u"DejaVu Sans", 2048, true));
@@ -124,7 +124,7 @@ TEST(System_Measurer, FaceNameAndStyleChooseTheFace)
 
 TEST(System_Measurer, UnknownOrEmptyFaceFallsBackToAFace)
 {
-    Text_Measurer& system = tsf_gdi::system_text_measurer();
+    Text_Measurer& system = gdi::system_text_measurer();
     for (const char16_t* face : {u"No Such Face Anywhere", u""}) {
         auto font = system.create_font(logical_font(face, 2048));
         ASSERT_TRUE(font);
@@ -139,9 +139,9 @@ TEST(System_Measurer, InstalledMeasurerIsInEffectForItsScope)
     tsf_test::Fake_Text_Measurer fake;
     {
         tsf_test::Scoped_Text_Measurer scope(fake);
-        EXPECT_EQ(&tsf_gdi::text_measurer(), &fake);
+        EXPECT_EQ(&gdi::text_measurer(), &fake);
     }
-    EXPECT_EQ(&tsf_gdi::text_measurer(), &tsf_gdi::system_text_measurer());
+    EXPECT_EQ(&gdi::text_measurer(), &gdi::system_text_measurer());
 }
 
 struct Decode_Case {
@@ -163,7 +163,7 @@ TEST(Next_Code_Point, DecodesUtf16)
     for (const auto& c : cases) {
         std::vector<uint32_t> got;
         for (int32_t i = 0; i < static_cast<int32_t>(c.text.size());)
-            got.push_back(tsf_gdi::next_code_point(c.text.data(), static_cast<int32_t>(c.text.size()), i));
+            got.push_back(gdi::next_code_point(c.text.data(), static_cast<int32_t>(c.text.size()), i));
         EXPECT_EQ(got, c.code_points);
     }
 }

@@ -1,0 +1,13 @@
+#include "dwf/foundation/RefCount.h"
+
+namespace DWFUtil {
+
+RefCount::~RefCount() = default;
+
+void RefCount::DecRef() { --m_count; }
+
+void RefCount::IncRef() { ++m_count; }
+
+int RefCount::UnReferenced() { return m_count == 0 ? 1 : 0; }
+
+} // namespace DWFUtil

@@ -1,0 +1,171 @@
+#pragma once
+// Growable array of the toolkit. Capacity grows in steps of 16 elements; elements are
+// copied by assignment; allocation failure is thrown as DwfResult::OutOfMemory.
+#include <cstdint>
+#include <new>
+
+#include "dwf/foundation/DwfResult.h"
+
+namespace DWFUtil {
+
+namespace detail {
+
+// Smallest multiple of 16 above n.
+inline uint32_t growthCapacity(uint32_t n) { return (n / 16 + 1) * 16; }
+
+template <class T>
+T* allocateArray(uint32_t count)
+{
+    T* data = new (std::nothrow) T[count];
+    if (!data)
+        throw DWF::DwfResult::OutOfMemory;
+    return data;
+}
+
+template <class T>
+T* copyArray(const T* source, uint32_t count, uint32_t capacity)
+{
+    T* data = allocateArray<T>(capacity);
+    try {
+        for (uint32_t i = 0; i < count; ++i)
+            data[i] = source[i];
+    } catch (...) {
+        delete[] data;
+        throw;
+    }
+    return data;
+}
+
+// Storage shared by Vector and the map: size, capacity, begin, end and the array; every
+// element is assigned into place, and a failed allocation leaves the old array in place.
+template <class T>
+class ArrayStore {
+public:
+    ArrayStore() = default;
+    ArrayStore(const ArrayStore&) = delete;
+    ArrayStore& operator=(const ArrayStore&) = delete;
+    ~ArrayStore() { delete[] m_data; }
+
+    void clear()
+    {
+        delete[] m_data;
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+        sync();
+    }
+
+protected:
+    void copyFrom(const ArrayStore& other, bool always)
+    {
+        if (other.m_size == 0 && !always)
+            return;
+        uint32_t capacity = growthCapacity(other.m_size);
+        m_data = copyArray(other.m_data, other.m_size, capacity);
+        m_capacity = capacity;
+        m_size = other.m_size;
+        sync();
+    }
+
+    // Puts value into slot, moving the later elements one up.
+    void insertAt(uint32_t slot, const T& value)
+    {
+        if (m_capacity < m_size + 1) {
+            uint32_t capacity = growthCapacity(m_size + 1);
+            T* data = allocateArray<T>(capacity);
+            try {
+                for (uint32_t i = 0; i < slot; ++i)
+                    data[i] = m_data[i];
+                // Assigned before the old array goes: value may be one of its elements.
+                data[slot] = value;
+                for (uint32_t i = slot; i < m_size; ++i)
+                    data[i + 1] = m_data[i];
+            } catch (...) {
+                delete[] data;
+                throw;
+            }
+            delete[] m_data;
+            m_data = data;
+            m_capacity = capacity;
+        } else if (slot == m_size) {
+            m_data[slot] = value;
+        } else {
+            T copy(value);
+            for (uint32_t i = m_size; i > slot; --i)
+                m_data[i] = m_data[i - 1];
+            m_data[slot] = copy;
+        }
+        ++m_size;
+        sync();
+    }
+
+    // The vacated slots keep their old content until they are overwritten or freed.
+    void removeAt(uint32_t index, uint32_t count)
+    {
+        for (uint32_t j = index; j + count < m_size; ++j)
+            m_data[j] = m_data[j + count];
+        m_size -= count;
+        sync();
+    }
+
+    void sync()
+    {
+        m_begin = m_data;
+        m_end = m_data ? m_data + m_size : nullptr;
+    }
+
+    uint32_t m_size = 0;
+    uint32_t m_capacity = 0;
+    T* m_begin = nullptr;
+    T* m_end = nullptr;
+    T* m_data = nullptr;
+};
+
+} // namespace detail
+
+template <class T>
+class Vector : public detail::ArrayStore<T> {
+    using Store = detail::ArrayStore<T>;
+
+public:
+    Vector() = default;
+    Vector(const Vector& other) : Store() { this->copyFrom(other, false); }
+    Vector& operator=(const Vector& other)
+    {
+        if (this != &other) {
+            this->clear();
+            this->copyFrom(other, false);
+        }
+        return *this;
+    }
+
+    void push_back(const T& value) { this->insertAt(this->m_size, value); }
+
+    void pop_back()
+    {
+        if (this->m_size)
+            this->removeAt(this->m_size - 1, 1);
+    }
+
+    void erase(T*& position)
+    {
+        for (uint32_t i = 0; i < this->m_size; ++i)
+            if (this->m_data + i == position) {
+                this->removeAt(i, 1);
+                return;
+            }
+    }
+
+    uint32_t size() const { return this->m_size; }
+    uint32_t capacity() const { return this->m_capacity; }
+    bool empty() const { return this->m_size == 0; }
+    T& operator[](uint32_t index) { return this->m_data[index]; }
+    const T& operator[](uint32_t index) const { return this->m_data[index]; }
+    T& back() { return this->m_data[this->m_size - 1]; }
+    const T& back() const { return this->m_data[this->m_size - 1]; }
+    T* begin() { return this->m_begin; }
+    T* end() { return this->m_end; }
+    const T* begin() const { return this->m_begin; }
+    const T* end() const { return this->m_end; }
+};
+
+} // namespace DWFUtil

@@ -1,0 +1,491 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dwf/foundation/zip/ZipReader.h"
+#include "tests/dwf/foundation/zip/ZipTestSupport.h"
+#include "tests/support/seeds.h"
+
+namespace {
+
+using ziptest::Layout;
+using ziptest::Member;
+using ziptest::Outcome;
+
+const std::string kPrefix = "(DWF V06.00)";
+
+class ZipReaderFile : public ::testing::Test {
+protected:
+    std::string put(const std::string& bytes, const std::string& name = "a.dwf")
+    {
+        const std::string path = m_dir.file(name);
+        ziptest::writeFile(path, bytes);
+        return path;
+    }
+    ziptest::TempDir m_dir;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Whole archives read back, behind a prefix whose offsets count from the file's start or from
+// behind the prefix, at several read sizes (block edges of the 16 KiB raw buffer included).
+
+struct ReadCase {
+    const char* what;
+    int method;
+    const char* password;
+    bool offsetsFromStart;
+    uint32_t chunk;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadCase& c) { return out << c.what; }
+
+class ZipReaderReadBack : public ZipReaderFile, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ZipReaderReadBack, EveryMemberComesBackWhole)
+{
+    const ReadCase& c = GetParam();
+    std::vector<Member> members;
+    const size_t sizes[] = {0, 1, 16384, 40000, 70001};
+    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+        Member m;
+        m.name = "section/part" + std::to_string(i) + ".bin";
+        m.data = ziptest::sampleBytes(sizes[i], static_cast<uint32_t>(i));
+        m.method = c.method;
+        m.password = c.password;
+        members.push_back(m);
+    }
+    const std::string archive = ziptest::buildArchive(members, kPrefix, c.offsetsFromStart);
+    std::vector<ziptest::Entry> entries;
+    ASSERT_TRUE(ziptest::readArchive(put(archive), c.password, entries, c.chunk));
+    ASSERT_EQ(entries.size(), members.size());
+    for (size_t i = 0; i < members.size(); ++i) {
+        const ziptest::Entry& e = entries[i];
+        EXPECT_EQ(e.name, members[i].name);
+        EXPECT_EQ(e.outcome.openEntry, 0);
+        EXPECT_EQ(e.outcome.read, 0);
+        EXPECT_EQ(e.outcome.close, 0);
+        EXPECT_TRUE(e.outcome.data == members[i].data) << e.name;
+        // The data offset is a file position: the local header's name and extra field lie
+        // right before it, whatever the prefix.
+        const size_t nameAt = e.info.dataOffset - members[i].name.size();
+        EXPECT_EQ(archive.substr(nameAt, members[i].name.size()), members[i].name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, ZipReaderReadBack, ::testing::Values(
+    ReadCase{"deflated, offsets from the file start", 8, "", true, 65536},
+    ReadCase{"deflated, offsets behind the prefix", 8, "", false, 65536},
+    ReadCase{"deflated, one byte per read", 8, "", false, 1},
+    ReadCase{"deflated, a block and a byte per read", 8, "", true, 16385},
+    ReadCase{"stored, offsets behind the prefix", 0, "", false, 7},
+    ReadCase{"stored, one byte per read", 0, "", true, 1},
+    ReadCase{"encrypted deflated", 8, "pw", false, 4093},
+    ReadCase{"encrypted stored", 0, "secret", true, 16385}));
+
+// ---------------------------------------------------------------------------------------------
+// Malformed archives, each beside the intact one it was made from.
+
+enum class Base { Deflated, Stored, SealedDeflated, SealedStored };
+
+std::string baseArchive(Base base)
+{
+    Member m;
+    m.name = "page.w2d";
+    m.data = ziptest::sampleBytes(3000, 7);
+    m.method = (base == Base::Stored || base == Base::SealedStored) ? 0 : 8;
+    if (base == Base::SealedDeflated || base == Base::SealedStored)
+        m.password = "pw";
+    return ziptest::buildArchive({m}, kPrefix);
+}
+
+using Mutation = std::function<void(std::string&, const Layout&)>;
+
+void bothHeaders(std::string& a, const Layout& l, size_t centralField, size_t localField, uint32_t value)
+{
+    ziptest::setLE(a, l.central + centralField, value, 4);
+    ziptest::setLE(a, l.local + localField, value, 4);
+}
+
+struct BadCase {
+    const char* what;
+    Base base;
+    Mutation mutate;
+    const char* password;
+    uint32_t chunk;
+    bool opens;
+    int openEntry;
+    int read;
+    int close;
+    bool intact; // the bytes read are the member's own
+};
+
+void none(std::string&, const Layout&) {}
+
+std::ostream& operator<<(std::ostream& out, const BadCase& c) { return out << c.what; }
+
+class ZipReaderBadInput : public ZipReaderFile, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(ZipReaderBadInput, GivesItsCode)
+{
+    const BadCase& c = GetParam();
+    std::string archive = baseArchive(c.base);
+    const Layout layout = ziptest::layoutOf(archive);
+    c.mutate(archive, layout);
+    std::string seedName = c.what;
+    for (char& ch : seedName)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    tsf_test::write_fuzz_seed("zip_reader", seedName, archive);
+
+    ZipReader* reader = ZipReaderOpen(put(archive).c_str());
+    ASSERT_EQ(reader != nullptr, c.opens);
+    if (!reader)
+        return;
+    const Outcome o = ziptest::drainCurrent(reader, c.password, c.chunk);
+    EXPECT_EQ(o.openEntry, c.openEntry);
+    if (o.openEntry == 0) {
+        EXPECT_EQ(o.read, c.read);
+        EXPECT_EQ(o.close, c.close);
+        EXPECT_EQ(o.data == ziptest::sampleBytes(3000, 7), c.intact);
+    }
+    EXPECT_EQ(ZipReaderClose(reader), 0);
+}
+
+const Mutation kCutInHalf = [](std::string& a, const Layout&) { a.resize(a.size() / 2); };
+const Mutation kCutOneByte = [](std::string& a, const Layout&) { a.pop_back(); };
+const Mutation kOnlyPrefix = [](std::string& a, const Layout&) { a = kPrefix; };
+const Mutation kFourBytes = [](std::string& a, const Layout&) { a = "PK\x05\x06"; };
+const Mutation kDirectoryPastEnd = [](std::string& a, const Layout& l) { ziptest::setLE(a, l.end + 16, 0x7FFFFFF0, 4); };
+const Mutation kDirectorySizePastEnd = [](std::string& a, const Layout& l) { ziptest::setLE(a, l.end + 12, 0xFFFFFFFF, 4); };
+const Mutation kCountsDisagree = [](std::string& a, const Layout& l) { ziptest::setLE(a, l.end + 8, 2, 2); };
+const Mutation kOtherDisk = [](std::string& a, const Layout& l) { ziptest::setLE(a, l.end + 4, 1, 2); };
+const Mutation kCentralSignature = [](std::string& a, const Layout& l) { a[l.central + 3] = 9; };
+const Mutation kLocalSignature = [](std::string& a, const Layout& l) { a[l.local + 3] = 9; };
+const Mutation kLocalOffsetPastEnd = [](std::string& a, const Layout& l) { ziptest::setLE(a, l.central + 42, 0x7FFFFFF0, 4); };
+const Mutation kLocalMethodDiffers = [](std::string& a, const Layout& l) { ziptest::setLE(a, l.local + 8, 0, 2); };
+const Mutation kUnknownMethod = [](std::string& a, const Layout& l) {
+    ziptest::setLE(a, l.local + 8, 12, 2);
+    ziptest::setLE(a, l.central + 10, 12, 2);
+};
+const Mutation kLocalNameLength = [](std::string& a, const Layout& l) { ziptest::setLE(a, l.local + 26, 3, 2); };
+const Mutation kLocalSizesZero = [](std::string& a, const Layout& l) { ziptest::setLE(a, l.local + 18, 0, 4); };
+const Mutation kLocalSizesZeroBit3 = [](std::string& a, const Layout& l) {
+    ziptest::setLE(a, l.local + 6, 8, 2);
+    ziptest::setLE(a, l.local + 14, 0, 4);
+    ziptest::setLE(a, l.local + 18, 0, 4);
+    ziptest::setLE(a, l.local + 22, 0, 4);
+};
+const Mutation kCompressedShort = [](std::string& a, const Layout& l) {
+    bothHeaders(a, l, 20, 18, ziptest::getLE(a, l.central + 20, 4) / 2);
+};
+const Mutation kUncompressedLong = [](std::string& a, const Layout& l) { bothHeaders(a, l, 24, 22, 3500); };
+const Mutation kUncompressedShort = [](std::string& a, const Layout& l) { bothHeaders(a, l, 24, 22, 2000); };
+const Mutation kHugeSizes = [](std::string& a, const Layout& l) {
+    bothHeaders(a, l, 20, 18, 0x7FFFFFFF);
+    bothHeaders(a, l, 24, 22, 0x7FFFFFFF);
+};
+const Mutation kWrongCrc = [](std::string& a, const Layout& l) { bothHeaders(a, l, 16, 14, 0x12345678); };
+const Mutation kSealedTooShort = [](std::string& a, const Layout& l) { bothHeaders(a, l, 20, 18, 5); };
+const Mutation kGarbageData = [](std::string& a, const Layout& l) {
+    const size_t data = l.local + 30 + ziptest::getLE(a, l.local + 26, 2);
+    for (size_t i = 0; i < 64; ++i)
+        a[data + i] = static_cast<char>(0xFF);
+};
+
+INSTANTIATE_TEST_SUITE_P(Archives, ZipReaderBadInput, ::testing::Values(
+    BadCase{"deflated intact", Base::Deflated, none, nullptr, 65536, true, 0, 0, 0, true},
+    BadCase{"deflated intact one byte per read", Base::Deflated, none, nullptr, 1, true, 0, 0, 0, true},
+    BadCase{"stored intact", Base::Stored, none, nullptr, 7, true, 0, 0, 0, true},
+    BadCase{"sealed deflated intact", Base::SealedDeflated, none, "pw", 65536, true, 0, 0, 0, true},
+    BadCase{"sealed stored intact", Base::SealedStored, none, "pw", 13, true, 0, 0, 0, true},
+    BadCase{"cut in half", Base::Deflated, kCutInHalf, nullptr, 65536, false, 0, 0, 0, false},
+    BadCase{"cut by one byte", Base::Deflated, kCutOneByte, nullptr, 65536, false, 0, 0, 0, false},
+    BadCase{"only the prefix", Base::Deflated, kOnlyPrefix, nullptr, 65536, false, 0, 0, 0, false},
+    BadCase{"a bare end signature", Base::Deflated, kFourBytes, nullptr, 65536, false, 0, 0, 0, false},
+    BadCase{"directory offset past the end", Base::Deflated, kDirectoryPastEnd, nullptr, 65536, false, 0, 0, 0, false},
+    BadCase{"directory size past the end", Base::Deflated, kDirectorySizePastEnd, nullptr, 65536, false, 0, 0, 0, false},
+    BadCase{"entry counts disagree", Base::Deflated, kCountsDisagree, nullptr, 65536, false, 0, 0, 0, false},
+    BadCase{"split over disks", Base::Deflated, kOtherDisk, nullptr, 65536, false, 0, 0, 0, false},
+    BadCase{"central signature broken", Base::Deflated, kCentralSignature, nullptr, 65536, true, -102, 0, 0, false},
+    BadCase{"local signature broken", Base::Deflated, kLocalSignature, nullptr, 65536, true, -103, 0, 0, false},
+    BadCase{"local header past the end", Base::Deflated, kLocalOffsetPastEnd, nullptr, 65536, true, -103, 0, 0, false},
+    BadCase{"local method differs", Base::Deflated, kLocalMethodDiffers, nullptr, 65536, true, -103, 0, 0, false},
+    BadCase{"unknown method", Base::Deflated, kUnknownMethod, nullptr, 65536, true, -103, 0, 0, false},
+    BadCase{"local name length differs", Base::Deflated, kLocalNameLength, nullptr, 65536, true, -103, 0, 0, false},
+    BadCase{"local sizes differ", Base::Deflated, kLocalSizesZero, nullptr, 65536, true, -103, 0, 0, false},
+    BadCase{"local sizes zero behind bit 3", Base::Deflated, kLocalSizesZeroBit3, nullptr, 65536, true, 0, 0, 0, true},
+    BadCase{"compressed size short", Base::Deflated, kCompressedShort, nullptr, 65536, true, 0, -5, 0, false},
+    BadCase{"uncompressed size too long", Base::Deflated, kUncompressedLong, nullptr, 65536, true, 0, -103, 0, true},
+    BadCase{"uncompressed size too long in small reads", Base::Deflated, kUncompressedLong, nullptr, 100, true, 0, -103, 0, true},
+    BadCase{"uncompressed size too short", Base::Deflated, kUncompressedShort, nullptr, 65536, true, 0, 0, -105, false},
+    BadCase{"stored sizes past the end", Base::Stored, kHugeSizes, nullptr, 65536, true, 0, -1, 0, false},
+    BadCase{"stored uncompressed beyond its data", Base::Stored, kUncompressedLong, nullptr, 65536, true, 0, -103, 0, true},
+    BadCase{"wrong crc", Base::Deflated, kWrongCrc, nullptr, 65536, true, 0, 0, -105, true},
+    BadCase{"stored wrong crc", Base::Stored, kWrongCrc, nullptr, 1, true, 0, 0, -105, true},
+    BadCase{"sealed shorter than its header", Base::SealedDeflated, kSealedTooShort, "pw", 65536, true, -103, 0, 0, false},
+    BadCase{"garbage deflate data", Base::Deflated, kGarbageData, nullptr, 65536, true, 0, -3, 0, false},
+    BadCase{"sealed deflated wrong password", Base::SealedDeflated, none, "wrong", 65536, true, 0, -106, 0, false},
+    BadCase{"sealed deflated no password", Base::SealedDeflated, none, nullptr, 65536, true, 0, -106, 0, false},
+    BadCase{"sealed stored wrong password", Base::SealedStored, none, "wrong", 65536, true, 0, 0, -105, false}));
+
+TEST_F(ZipReaderFile, ClosingBeforeTheEndSkipsTheCrcCheck)
+{
+    std::string archive = baseArchive(Base::Deflated);
+    kWrongCrc(archive, ziptest::layoutOf(archive));
+    ZipReader* reader = ZipReaderOpen(put(archive).c_str());
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(ZipReaderOpenEntry(reader, nullptr), 0);
+    char buffer[1000];
+    EXPECT_EQ(ZipReaderReadEntry(reader, buffer, sizeof buffer), 1000);
+    EXPECT_EQ(ZipReaderTell(reader), 1000);
+    EXPECT_EQ(ZipReaderAtEntryEnd(reader), 0);
+    EXPECT_EQ(ZipReaderCloseEntry(reader), 0);
+    // Nothing open now.
+    EXPECT_EQ(ZipReaderReadEntry(reader, buffer, sizeof buffer), -102);
+    EXPECT_EQ(ZipReaderTell(reader), -102);
+    EXPECT_EQ(ZipReaderAtEntryEnd(reader), -102);
+    EXPECT_EQ(ZipReaderCloseEntry(reader), -102);
+    ZipReaderClose(reader);
+}
+
+TEST(ZipReaderHandle, NullIsRefused)
+{
+    char b[4];
+    ZipGlobalInfo g;
+    EXPECT_EQ(ZipReaderOpen(nullptr), nullptr);
+    EXPECT_EQ(ZipReaderOpen("/nonexistent/dir/a.dwf"), nullptr);
+    EXPECT_EQ(ZipReaderClose(nullptr), -102);
+    EXPECT_EQ(ZipReaderGetGlobalInfo(nullptr, &g), -102);
+    EXPECT_EQ(ZipReaderFirstEntry(nullptr), -102);
+    EXPECT_EQ(ZipReaderNextEntry(nullptr), -102);
+    EXPECT_EQ(ZipReaderLocateEntry(nullptr, "a", 0), -102);
+    EXPECT_EQ(ZipReaderGetEntryInfo(nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, 0), -102);
+    EXPECT_EQ(ZipReaderOpenEntry(nullptr, nullptr), -102);
+    EXPECT_EQ(ZipReaderReadEntry(nullptr, b, 4), -102);
+    EXPECT_EQ(ZipReaderCloseEntry(nullptr), -102);
+    EXPECT_EQ(ZipReaderGetFile(nullptr), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding members by name.
+
+struct LocateCase {
+    const char* searched;
+    int caseMode;
+    int expected;
+    const char* found; // the current entry afterwards
+};
+
+std::ostream& operator<<(std::ostream& out, const LocateCase& c) { return out << "\"" << c.searched << "\" mode " << c.caseMode; }
+
+class ZipReaderLocate : public ZipReaderFile, public ::testing::WithParamInterface<LocateCase> {};
+
+TEST_P(ZipReaderLocate, FindsTheMemberOrKeepsTheCurrentOne)
+{
+    const LocateCase& c = GetParam();
+    std::vector<Member> members;
+    for (const char* name : {"manifest.xml", "section\\page.w2d", "Folder/Inner/Name.TXT", "last"})
+        members.push_back(Member{name, std::string("data of ") + name, 0, "", "", ""});
+    ZipReader* reader = ZipReaderOpen(put(ziptest::buildArchive(members, kPrefix)).c_str());
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(ZipReaderNextEntry(reader), 0); // "section\page.w2d" is current before the search
+    EXPECT_EQ(ZipReaderLocateEntry(reader, c.searched, c.caseMode), c.expected);
+    char name[300];
+    ASSERT_EQ(ZipReaderGetEntryInfo(reader, nullptr, name, sizeof name, nullptr, 0, nullptr, 0), 0);
+    EXPECT_STREQ(name, c.found);
+    ZipReaderClose(reader);
+}
+
+const std::string kLongName(256, 'n');
+const std::string kLongestName(255, 'n');
+
+INSTANTIATE_TEST_SUITE_P(Names, ZipReaderLocate, ::testing::Values(
+    LocateCase{"manifest.xml", 0, 0, "manifest.xml"},
+    LocateCase{"/manifest.xml", 0, 0, "manifest.xml"},
+    LocateCase{"\\/MANIFEST.XML", 0, 0, "manifest.xml"},
+    LocateCase{"MANIFEST.XML", 2, 0, "manifest.xml"},
+    LocateCase{"MANIFEST.XML", 1, -100, "section\\page.w2d"},
+    LocateCase{"section/page.w2d", 0, 0, "section\\page.w2d"},
+    LocateCase{"folder\\inner\\name.txt", 0, 0, "Folder/Inner/Name.TXT"},
+    LocateCase{"Folder/Inner/Name.TXT", 1, 0, "Folder/Inner/Name.TXT"},
+    LocateCase{"last", 0, 0, "last"},
+    LocateCase{"las", 0, -100, "section\\page.w2d"},
+    LocateCase{"lastx", 0, -100, "section\\page.w2d"},
+    LocateCase{"", 0, -100, "section\\page.w2d"},
+    LocateCase{kLongestName.c_str(), 0, -100, "section\\page.w2d"},
+    LocateCase{kLongName.c_str(), 0, -102, "section\\page.w2d"}));
+
+TEST(ZipReaderNames, CompareFoldsOnlyAsciiLetters)
+{
+    struct Row {
+        const char* a;
+        const char* b;
+        int mode;
+        int sign;
+    } rows[] = {
+        {"abc", "ABC", 0, 0}, {"abc", "ABC", 2, 0}, {"abc", "ABC", 1, 1},
+        {"ab", "abc", 0, -1}, {"abc", "ab", 0, 1}, {"[", "a", 0, 1}, // '[' sorts after 'A'
+        {"\xE9", "\xC9", 0, 1}, // bytes above 0x7F are not folded and order as signed values
+        {"\xE9", "a", 0, -1},
+    };
+    for (const Row& r : rows) {
+        const int got = ZipReaderCompareNames(r.a, r.b, r.mode);
+        EXPECT_EQ((got > 0) - (got < 0), r.sign) << r.a << " vs " << r.b << " mode " << r.mode;
+    }
+}
+
+TEST_F(ZipReaderFile, OddNamesComeBackAsTheyAreStored)
+{
+    const std::string odd[] = {"../../etc/passwd", "/abs/path", "C:\\x\\y", std::string("\x01\x7F\xFF\xE9t\xE9", 6),
+                               "a\x00" "b"};
+    std::vector<Member> members;
+    for (const std::string& name : odd)
+        members.push_back(Member{name, "payload", 0, "", "", ""});
+    // The hand builder takes names as bytes, so the fourth entry holds a 0 byte inside.
+    members[4].name = std::string("a\0b", 3);
+    ZipReader* reader = ZipReaderOpen(put(ziptest::buildArchive(members)).c_str());
+    ASSERT_NE(reader, nullptr);
+    size_t i = 0;
+    for (int err = ZipReaderFirstEntry(reader); err == 0; err = ZipReaderNextEntry(reader), ++i) {
+        ZipEntryInfo info;
+        char name[64];
+        ASSERT_EQ(ZipReaderGetEntryInfo(reader, &info, name, sizeof name, nullptr, 0, nullptr, 0), 0);
+        EXPECT_EQ(std::string(name, info.nameLength), members[i].name);
+        char cut[3];
+        ASSERT_EQ(ZipReaderGetEntryInfo(reader, nullptr, cut, sizeof cut, nullptr, 0, nullptr, 0), 0);
+        EXPECT_EQ(std::string(cut, 3), members[i].name.substr(0, 3)); // no terminator when it does not fit
+        const Outcome o = ziptest::drainCurrent(reader, nullptr, 100);
+        EXPECT_EQ(o.data, "payload");
+    }
+    EXPECT_EQ(i, members.size());
+    // "a" must not find the entry whose name only begins with it before a 0 byte.
+    EXPECT_EQ(ZipReaderLocateEntry(reader, "a", 0), -100);
+    EXPECT_EQ(ZipReaderLocateEntry(reader, "etc/passwd", 0), -100);
+    EXPECT_EQ(ZipReaderLocateEntry(reader, "..\\..\\ETC\\passwd", 0), 0);
+    ZipReaderClose(reader);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Comments, extra fields, the encryption probe, dates.
+
+struct CommentCase {
+    size_t length;
+    bool opens;
+};
+
+std::ostream& operator<<(std::ostream& out, const CommentCase& c) { return out << c.length << " comment bytes"; }
+
+class ZipReaderComment : public ZipReaderFile, public ::testing::WithParamInterface<CommentCase> {};
+
+TEST_P(ZipReaderComment, EndRecordIsFoundBehindTheComment)
+{
+    const CommentCase& c = GetParam();
+    const std::string comment(c.length, 'c');
+    const std::string archive = ziptest::buildArchive({Member{"m", "mm", 0, "", "", ""}}, kPrefix, true, comment);
+    ZipReader* reader = ZipReaderOpen(put(archive).c_str());
+    ASSERT_EQ(reader != nullptr, c.opens);
+    if (!reader)
+        return;
+    ZipGlobalInfo g;
+    ASSERT_EQ(ZipReaderGetGlobalInfo(reader, &g), 0);
+    EXPECT_EQ(g.entryCount, 1u);
+    EXPECT_EQ(g.commentLength, c.length);
+    std::vector<char> buffer(c.length + 1, 'x');
+    EXPECT_EQ(ZipReaderGetComment(reader, buffer.data(), static_cast<uint32_t>(buffer.size())), static_cast<int>(c.length));
+    EXPECT_EQ(std::string(buffer.data()), comment);
+    EXPECT_EQ(ziptest::drainCurrent(reader, nullptr, 10).data, "mm");
+    ZipReaderClose(reader);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ZipReaderComment, ::testing::Values(
+    CommentCase{0, true}, CommentCase{1, true}, CommentCase{1020, true}, CommentCase{1030, true},
+    CommentCase{65513, true}, CommentCase{65514, false}));
+
+TEST_F(ZipReaderFile, CommentIsCutToTheBuffer)
+{
+    ZipReader* reader = ZipReaderOpen(put(ziptest::buildArchive({Member{"m", "", 0, "", "", ""}}, "", true, "hello")).c_str());
+    ASSERT_NE(reader, nullptr);
+    char small[3] = {'x', 'x', 'x'};
+    EXPECT_EQ(ZipReaderGetComment(reader, small, 3), 3);
+    EXPECT_EQ(std::string(small, 3), "hel");
+    ZipReaderClose(reader);
+}
+
+TEST_F(ZipReaderFile, LocalAndCentralExtraFieldsAreKeptApart)
+{
+    Member m{"with-extra", ziptest::sampleBytes(5000, 3), 8, "pw", "LOCAL-EXTRA-FIELD", "CX"};
+    const std::string archive = ziptest::buildArchive({m}, kPrefix, false);
+    ZipReader* reader = ZipReaderOpen(put(archive).c_str());
+    ASSERT_NE(reader, nullptr);
+    ZipEntryInfo info;
+    char extra[8] = {};
+    ASSERT_EQ(ZipReaderGetEntryInfo(reader, &info, nullptr, 0, extra, sizeof extra, nullptr, 0), 0);
+    EXPECT_EQ(std::string(extra, 2), "CX");
+    EXPECT_EQ(info.extraLength, 2u);
+    // The data offset follows the local extra field, in file positions.
+    EXPECT_EQ(archive.substr(info.dataOffset - 17, 17), "LOCAL-EXTRA-FIELD");
+
+    ASSERT_EQ(ZipReaderOpenEntry(reader, "pw"), 0);
+    EXPECT_EQ(ZipReaderGetLocalExtra(reader, nullptr, 0), 17);
+    char part[10];
+    EXPECT_EQ(ZipReaderGetLocalExtra(reader, part, 6), 6);
+    EXPECT_EQ(std::string(part, 6), "LOCAL-");
+    EXPECT_EQ(ZipReaderGetLocalExtra(reader, part, sizeof part), 10);
+    EXPECT_EQ(ZipReaderGetLocalExtra(reader, part, sizeof part), 1);
+    EXPECT_EQ(ZipReaderGetLocalExtra(reader, part, sizeof part), 0);
+    std::string data(6000, '\0');
+    EXPECT_EQ(ZipReaderReadEntry(reader, &data[0], 6000), 5000);
+    EXPECT_EQ(ZipReaderAtEntryEnd(reader), 1);
+    EXPECT_EQ(ZipReaderReadEntry(reader, &data[0], 6000), 0);
+    data.resize(5000);
+    EXPECT_TRUE(data == m.data);
+    EXPECT_EQ(ZipReaderCloseEntry(reader), 0);
+    ZipReaderClose(reader);
+}
+
+TEST_F(ZipReaderFile, FirstEntryEncryptionIsProbed)
+{
+    Member plain{"a", "aaaa", 8, "", "", ""};
+    Member sealed{"b", "bbbb", 8, "pw", "", ""};
+    EXPECT_EQ(ZipIsFirstEntryEncrypted(put(ziptest::buildArchive({sealed, plain}), "s.zip").c_str()), 1);
+    EXPECT_EQ(ZipIsFirstEntryEncrypted(put(ziptest::buildArchive({plain, sealed}), "p.zip").c_str()), 0);
+    EXPECT_EQ(ZipIsFirstEntryEncrypted(put(ziptest::buildArchive({}), "e.zip").c_str()), -100);
+    EXPECT_EQ(ZipIsFirstEntryEncrypted(m_dir.file("missing.zip").c_str()), -102);
+}
+
+TEST_F(ZipReaderFile, EmptyArchiveHasNoCurrentEntry)
+{
+    ZipReader* reader = ZipReaderOpen(put(ziptest::buildArchive({}, kPrefix)).c_str());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(ZipReaderFirstEntry(reader), -100);
+    EXPECT_EQ(ZipReaderNextEntry(reader), -100);
+    EXPECT_EQ(ZipReaderLocateEntry(reader, "x", 0), -100);
+    EXPECT_EQ(ZipReaderOpenEntry(reader, nullptr), -102);
+    ZipReaderClose(reader);
+}
+
+TEST(ZipReaderDates, DosValuesAreSplit)
+{
+    struct Row {
+        uint32_t dos;
+        ZipDateTime expected;
+    } rows[] = {
+        {(0u << 25) | (1u << 21) | (1u << 16), {0, 0, 0, 1, 0, 1980}},
+        {(46u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u, {58, 59, 23, 31, 11, 2026}},
+        {(127u << 25) | (6u << 21) | (15u << 16) | (12u << 11) | (30u << 5) | 15u, {30, 30, 12, 15, 5, 2107}},
+    };
+    for (const Row& r : rows) {
+        ZipDateTime d;
+        ZipReaderDosDateToTm(r.dos, &d);
+        EXPECT_EQ(d.seconds, r.expected.seconds);
+        EXPECT_EQ(d.minutes, r.expected.minutes);
+        EXPECT_EQ(d.hours, r.expected.hours);
+        EXPECT_EQ(d.day, r.expected.day);
+        EXPECT_EQ(d.month, r.expected.month);
+        EXPECT_EQ(d.year, r.expected.year);
+    }
+}
+
+} // namespace

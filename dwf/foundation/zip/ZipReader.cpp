@@ -41,6 +41,8 @@ struct ZipReaderEntryState {
     uint32_t method;
     FILE* file;
     uint64_t bytesBefore;
+    uint32_t keys[3];         // the entry's own, so that moving to another entry cannot disturb them
+    uint64_t entryPosition;   // of the entry's central header
 };
 
 struct ZipReader {
@@ -122,10 +124,19 @@ int readEntryHeader(ZipReader* r)
     return ZipOk;
 }
 
+// The current record shows the keys of the entry open for reading when it is that entry.
+void showKeys(ZipReader* r)
+{
+    const ZipReaderEntryState* s = r->entry;
+    if (s && r->hasCurrent && r->entryPosition == s->entryPosition)
+        std::memcpy(r->info.keys, s->keys, sizeof s->keys);
+}
+
 int makeCurrent(ZipReader* r)
 {
     const int err = readEntryHeader(r);
     r->hasCurrent = err == ZipOk;
+    showKeys(r);
     return err;
 }
 
@@ -335,6 +346,7 @@ int ZipReaderGetEntryInfo(ZipReader* reader, ZipEntryInfo* info, char* name, uin
     int err = readEntryHeader(reader);
     if (err != ZipOk)
         return err;
+    showKeys(reader);
     const ZipEntryInfo& e = reader->info;
     const uint64_t namePosition = reader->entryPosition + kCentralHeaderSize;
     const uint64_t extraPosition = namePosition + e.nameLength;
@@ -383,11 +395,12 @@ int ZipReaderOpenEntry(ZipReader* reader, const char* password)
     s->compressedLeft = e.compressedSize;
     s->uncompressedLeft = e.uncompressedSize;
     s->position = local.dataPosition;
+    s->entryPosition = reader->entryPosition;
 
     // Without a password an encrypted entry deciphers with the starting keys: wrong bytes,
     // reported like a wrong password.
     if (encrypted || (password && *password))
-        ZipCryptInitKeys(password, e.keys);
+        ZipCryptInitKeys(password, s->keys);
 
     if (s->method == Z_DEFLATED) {
         if (inflateInit2(&s->stream, -MAX_WBITS) != Z_OK) {
@@ -405,11 +418,12 @@ int ZipReaderOpenEntry(ZipReader* reader, const char* password)
             delete s;
             return ZipIoError;
         }
-        ZipCryptDecryptBuffer(header, sizeof header, e.keys);
+        ZipCryptDecryptBuffer(header, sizeof header, s->keys);
         s->compressedLeft -= ZipCryptHeaderSize;
         s->position += ZipCryptHeaderSize;
     }
     reader->entry = s;
+    showKeys(reader);
     return ZipOk;
 }
 
@@ -439,8 +453,10 @@ int ZipReaderReadEntry(ZipReader* reader, void* buffer, uint32_t length)
             const uint32_t n = s->compressedLeft < kRawBufferSize ? static_cast<uint32_t>(s->compressedLeft) : kRawBufferSize;
             if (!ZipBytes::readAt(s->file, s->bytesBefore + s->position, s->buffer, n))
                 return ZipIoError;
-            if (s->encrypted)
-                ZipCryptDecryptBuffer(s->buffer, n, reader->info.keys);
+            if (s->encrypted) {
+                ZipCryptDecryptBuffer(s->buffer, n, s->keys);
+                showKeys(reader);
+            }
             s->position += n;
             s->compressedLeft -= n;
             z.next_in = s->buffer;

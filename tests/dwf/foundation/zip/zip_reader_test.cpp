@@ -250,6 +250,27 @@ TEST_F(ZipReaderFile, ClosingBeforeTheEndSkipsTheCrcCheck)
     ZipReaderClose(reader);
 }
 
+TEST_F(ZipReaderFile, MovingAboutWhileAnEntryIsOpenLeavesItsReadingAlone)
+{
+    const Member sealed{"sealed", ziptest::sampleBytes(50000, 5), 8, "pw", "", ""};
+    const Member other{"other", "other bytes", 0, "", "", ""};
+    ZipReader* reader = ZipReaderOpen(put(ziptest::buildArchive({sealed, other}, kPrefix)).c_str());
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(ZipReaderOpenEntry(reader, "pw"), 0);
+    std::string data(50000, '\0');
+    ASSERT_EQ(ZipReaderReadEntry(reader, &data[0], 20000), 20000);
+    ZipEntryInfo info;
+    ASSERT_EQ(ZipReaderGetEntryInfo(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0), 0);
+    EXPECT_NE(info.keys[0] | info.keys[1] | info.keys[2], 0u); // the open entry's keys, advanced
+    ASSERT_EQ(ZipReaderNextEntry(reader), 0);
+    ASSERT_EQ(ZipReaderGetEntryInfo(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(info.keys[0] | info.keys[1] | info.keys[2], 0u); // another entry has none
+    ASSERT_EQ(ZipReaderReadEntry(reader, &data[20000], 30000), 30000);
+    EXPECT_EQ(ZipReaderCloseEntry(reader), 0);
+    EXPECT_TRUE(data == sealed.data);
+    ZipReaderClose(reader);
+}
+
 TEST(ZipReaderHandle, NullIsRefused)
 {
     char b[4];

@@ -1,0 +1,353 @@
+#include "dwf/foundation/XmlAttributes.h"
+
+#include "dwf/foundation/NumberText.h"
+#include "dwf/foundation/XmlListAttributes.h"
+
+using DWFUtil::String;
+
+namespace DWFXmlObjects {
+
+// ---- base
+
+XmlAttributeObject::XmlAttributeObject(const String& name, bool required) : m_required(required)
+{
+    m_name = DWFXmlFramework::XmlNameRef(new DWFXmlFramework::XmlName(name));
+}
+
+XmlAttributeObject::XmlAttributeObject(const String& name) : XmlAttributeObject(name, false) {}
+
+bool XmlAttributeObject::isValid() const { return !m_required || m_set; }
+
+bool XmlAttributeObject::copyValue(const XmlAttributeObject& source)
+{
+    if (!source.m_set)
+        return false;
+    return fromString(source.toString());
+}
+
+bool XmlAttributeObject::settledWhenUnset(bool& valid) const
+{
+    if (m_set)
+        return false;
+    if (m_required) {
+        valid = false;
+        return true;
+    }
+    if (!m_hasDefault) {
+        valid = true;
+        return true;
+    }
+    return false;
+}
+
+// ---- enumerations
+
+namespace {
+
+DWFUtil::Map<String, XmlStringEnum*>& stringEnums()
+{
+    static DWFUtil::Map<String, XmlStringEnum*> map;
+    return map;
+}
+
+DWFUtil::Vector<XmlBooleanEnum*>& booleanWords()
+{
+    static DWFUtil::Vector<XmlBooleanEnum*> words;
+    return words;
+}
+
+} // namespace
+
+XmlStringEnum::XmlStringEnum(uint32_t value, const String& text, bool registered) : m_value(value), m_text(text)
+{
+    if (registered)
+        stringEnums().insert(m_text, this);
+}
+
+const XmlStringEnum* XmlStringEnum::find(const String& text)
+{
+    auto& map = stringEnums();
+    auto* p = map.find(text);
+    return p == map.end() ? nullptr : p->value;
+}
+
+XmlBooleanEnum::XmlBooleanEnum(uint8_t value, const char* text) : m_value(value), m_text(text, true)
+{
+    booleanWords().push_back(this);
+}
+
+const DWFUtil::Vector<XmlBooleanEnum*>& XmlBooleanEnum::registry()
+{
+    // Made on first use, so attributes built during static initialisation find them.
+    static XmlBooleanEnum words[] = {{1, "true"}, {0, "false"}, {1, "yes"}, {0, "no"}, {1, "1"}, {0, "0"}};
+    (void)words;
+    return booleanWords();
+}
+
+const XmlBooleanEnum* XmlBooleanEnum::find(const String& text)
+{
+    for (const XmlBooleanEnum* word : registry())
+        if (word->text() == text)
+            return word;
+    return nullptr;
+}
+
+// ---- string
+
+XmlStringAttribute::XmlStringAttribute(const String& name, bool required) : XmlAttributeObject(name, required) {}
+
+XmlStringAttribute::XmlStringAttribute(const String& name, const String& defaultValue)
+    : XmlAttributeObject(name), m_default(defaultValue)
+{
+    m_hasDefault = true;
+}
+
+XmlStringAttribute::XmlStringAttribute(const String& name, const char* defaultValue)
+    : XmlStringAttribute(name, String(defaultValue, true))
+{
+}
+
+XmlStringAttribute::XmlStringAttribute(const String& name) : XmlAttributeObject(name) {}
+
+String XmlStringAttribute::toString() const { return m_set ? m_value : m_default; }
+
+bool XmlStringAttribute::fromString(const String& text)
+{
+    m_value = text;
+    m_set = true;
+    return true;
+}
+
+// ---- boolean
+
+XmlBooleanAttribute::XmlBooleanAttribute(const String& name, bool required) : XmlAttributeObject(name, required) {}
+
+XmlBooleanAttribute::XmlBooleanAttribute(const String& name, const XmlBooleanEnum* defaultValue)
+    : XmlAttributeObject(name), m_default(defaultValue)
+{
+    m_hasDefault = true;
+}
+
+XmlBooleanAttribute::XmlBooleanAttribute(const String& name) : XmlAttributeObject(name) {}
+
+bool XmlBooleanAttribute::set(const XmlBooleanEnum* value)
+{
+    if (!value)
+        return false;
+    m_value = value;
+    m_set = true;
+    return true;
+}
+
+const XmlBooleanEnum* XmlBooleanAttribute::value() const
+{
+    if (m_set)
+        return m_value;
+    return m_hasDefault ? m_default : nullptr;
+}
+
+String XmlBooleanAttribute::toString() const
+{
+    const XmlBooleanEnum* v = value();
+    return v ? v->text() : String();
+}
+
+bool XmlBooleanAttribute::fromString(const String& text)
+{
+    if (text.isEmpty())
+        return false;
+    return set(XmlBooleanEnum::find(text));
+}
+
+// ---- bounded double
+
+void XmlConstrainedDoubleAttribute::setMinimum(double value, bool exclusive, bool fixed)
+{
+    if (m_flags & MinimumFixed)
+        return;
+    m_minimum = value;
+    m_flags |= MinimumSet;
+    m_flags = exclusive ? (m_flags | MinimumExclusive) : (m_flags & ~uint32_t(MinimumExclusive));
+    if (fixed)
+        m_flags |= MinimumFixed;
+}
+
+void XmlConstrainedDoubleAttribute::setMaximum(double value, bool exclusive, bool fixed)
+{
+    if (m_flags & MaximumFixed)
+        return;
+    m_maximum = value;
+    m_flags |= MaximumSet;
+    m_flags = exclusive ? (m_flags | MaximumExclusive) : (m_flags & ~uint32_t(MaximumExclusive));
+    if (fixed)
+        m_flags |= MaximumFixed;
+}
+
+bool XmlConstrainedDoubleAttribute::isValid() const
+{
+    bool valid = true;
+    if (settledWhenUnset(valid))
+        return valid;
+    double v = 0;
+    if (!detail::ParseDoubleItem(toString(), v))
+        return false;
+    if (m_flags & MinimumSet) {
+        if ((m_flags & MinimumExclusive) ? !(v > m_minimum) : v < m_minimum)
+            return false;
+    }
+    if (m_flags & MaximumSet) {
+        if ((m_flags & MaximumExclusive) ? !(v < m_maximum) : v > m_maximum)
+            return false;
+    }
+    return true;
+}
+
+// ---- date-time text
+
+bool IsDateTimeText(const String& text)
+{
+    const char16_t* s = text.toUtf16();
+    if (text.utf16Length() != 23)
+        return false;
+    const struct {
+        unsigned at;
+        char16_t c;
+    } separators[] = {{4, u'-'}, {7, u'-'}, {10, u'T'}, {13, u':'}, {16, u':'}, {19, u':'}};
+    for (const auto& sep : separators)
+        if (s[sep.at] != sep.c)
+            return false;
+    const struct {
+        unsigned at, length;
+        int64_t min, max;
+    } fields[] = {{0, 4, 0, INT64_MAX}, {5, 2, 1, 12}, {8, 2, 1, 31}, {11, 2, 0, 23},
+                  {14, 2, 0, 59},       {17, 2, 0, 59}, {20, 3, 0, 999}};
+    for (const auto& f : fields) {
+        int64_t v = DWFUtil::ReadInteger(text.substring(f.at, f.length).toUtf8());
+        if (v < f.min || v > f.max)
+            return false;
+    }
+    return true;
+}
+
+// ---- lists
+
+XmlListAttribute::XmlListAttribute(const String& name, bool required) : XmlAttributeObject(name, required) {}
+
+XmlListAttribute::XmlListAttribute(const String& name, const String& defaultText)
+    : XmlAttributeObject(name), m_default(defaultText)
+{
+    m_hasDefault = true;
+}
+
+XmlListAttribute::XmlListAttribute(const String& name, const char* defaultText)
+    : XmlListAttribute(name, String(defaultText, true))
+{
+}
+
+XmlListAttribute::XmlListAttribute(const String& name) : XmlAttributeObject(name) {}
+
+String XmlListAttribute::toString() const { return m_set ? m_value : m_default; }
+
+bool XmlListAttribute::fromString(const String& text)
+{
+    m_value = text;
+    m_set = true;
+    return true;
+}
+
+bool XmlListAttribute::addItem(const String& item)
+{
+    String text = toString();
+    if (!text.isEmpty())
+        text += u' ';
+    text += item;
+    return fromString(text);
+}
+
+uint32_t XmlListAttribute::tokenize(DWFUtil::Vector<String>& out) const
+{
+    String text = toString();
+    const char16_t* s = text.toUtf16();
+    unsigned n = text.utf16Length();
+    uint32_t count = 0;
+    unsigned i = 0;
+    while (i < n) {
+        while (i < n && s[i] == u' ')
+            ++i;
+        unsigned start = i;
+        while (i < n && s[i] != u' ')
+            ++i;
+        if (i > start) {
+            out.push_back(String(s, start, i - start));
+            ++count;
+        }
+    }
+    return count;
+}
+
+uint32_t XmlListAttribute::itemCount() const
+{
+    DWFUtil::Vector<String> scratch;
+    return tokenize(scratch);
+}
+
+void XmlListAttribute::setExactCount(uint32_t n, bool fixed)
+{
+    if (m_countFlags & (ExactFixed | MinimumFixed | MaximumFixed))
+        return;
+    m_exactCount = n;
+    m_minimumCount = m_maximumCount = 0;
+    m_countFlags = ExactSet | (fixed ? uint32_t(ExactFixed) : 0u);
+}
+
+void XmlListAttribute::setMinimumCount(uint32_t n, bool fixed)
+{
+    if (m_countFlags & (ExactFixed | MinimumFixed))
+        return;
+    m_minimumCount = n;
+    m_exactCount = 0;
+    m_countFlags = (m_countFlags & ~uint32_t(ExactSet | ExactFixed)) | MinimumSet | (fixed ? uint32_t(MinimumFixed) : 0u);
+}
+
+void XmlListAttribute::setMaximumCount(uint32_t n, bool fixed)
+{
+    if (m_countFlags & (ExactFixed | MaximumFixed))
+        return;
+    m_maximumCount = n;
+    m_exactCount = 0;
+    m_countFlags = (m_countFlags & ~uint32_t(ExactSet | ExactFixed)) | MaximumSet | (fixed ? uint32_t(MaximumFixed) : 0u);
+}
+
+bool XmlListAttribute::countAllowed(uint32_t n) const
+{
+    if ((m_countFlags & ExactSet) && n != m_exactCount)
+        return false;
+    if ((m_countFlags & MinimumSet) && n < m_minimumCount)
+        return false;
+    if ((m_countFlags & MaximumSet) && n > m_maximumCount)
+        return false;
+    return true;
+}
+
+namespace detail {
+
+bool ParseLongItem(const String& text, int32_t& value)
+{
+    if (text.isEmpty())
+        return false;
+    return DWFUtil::ReadLong(text.toUtf8(), value);
+}
+
+bool ParseDoubleItem(const String& text, double& value)
+{
+    if (text.isEmpty())
+        return false;
+    return DWFUtil::ReadDouble(text.toUtf8(), value);
+}
+
+String ItemText(int32_t value) { return DWFUtil::FormatLong(value); }
+String ItemText(double value) { return DWFUtil::FormatDouble(value); }
+
+} // namespace detail
+
+} // namespace DWFXmlObjects

@@ -1,0 +1,42 @@
+#pragma once
+// A qualified XML name: namespace URI, local name and the name as written. Names of one
+// vocabulary are shared objects registered in their XmlNamespace.
+#include "dwf/foundation/RefCount.h"
+#include "dwf/foundation/String.h"
+
+namespace DWFXmlFramework {
+
+class XmlPrefixMappingMap;
+
+// The text after the last ':' of a URI that begins with "DWF"; "" otherwise.
+DWFUtil::String NamespaceVersion(const DWFUtil::String& namespaceUri);
+
+class XmlName : public DWFUtil::RefCount {
+public:
+    XmlName() = default;
+    explicit XmlName(const DWFUtil::String& writtenName);
+    XmlName(const DWFUtil::String& namespaceUri, const DWFUtil::String& localName);
+    XmlName(const DWFUtil::String& namespaceUri, const DWFUtil::String& localName, const DWFUtil::String& writtenName);
+    // A copy starts with no handles of its own.
+    XmlName(const XmlName& other);
+    XmlName& operator=(const XmlName& other);
+
+    // The local name; the written name when namespace and local name are both empty.
+    DWFUtil::String localName() const;
+    bool isEmpty() const { return localName().isEmpty(); }
+
+    const DWFUtil::String& namespaceUri() const { return m_namespace; }
+    const DWFUtil::String& storedLocalName() const { return m_localName; }
+    const DWFUtil::String& writtenName() const { return m_writtenName; }
+
+    DWFUtil::String version() const { return NamespaceVersion(m_namespace); }
+    DWFUtil::String qualifiedName(const DWFUtil::String& prefix) const;
+    DWFUtil::String qualifiedName(const XmlPrefixMappingMap& mappings) const;
+
+private:
+    DWFUtil::String m_namespace;
+    DWFUtil::String m_localName;
+    DWFUtil::String m_writtenName;
+};
+
+} // namespace DWFXmlFramework

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,7 @@
 
 namespace {
 
-// The reader works on files; each input goes to one private file.
+// The reader works on files; each input goes to one private file, removed after each run.
 const std::string& scratchPath()
 {
     static const std::string path = [] {
@@ -21,7 +20,6 @@ const std::string& scratchPath()
         const int fd = mkstemp(name);
         if (fd >= 0)
             close(fd);
-        std::atexit([] { std::remove(scratchPath().c_str()); });
         return std::string(name);
     }();
     return path;
@@ -59,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(f);
 
     ZipReader* reader = ZipReaderOpen(path.c_str());
-    if (!reader)
+    if (!reader) {
+        std::remove(path.c_str());
         return 0;
+    }
     ZipGlobalInfo global;
     ZipReaderGetGlobalInfo(reader, &global);
     char comment[300];
@@ -85,5 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ZipReaderLocateEntry(reader, "/manifest.xml", 0);
     ZipReaderClose(reader);
     ZipIsFirstEntryEncrypted(path.c_str());
+    std::remove(path.c_str());
     return 0;
 }

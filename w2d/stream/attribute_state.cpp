@@ -1,0 +1,61 @@
+#include "w2d/stream/attribute_state.h"
+
+#include "w2d/stream/file.h"
+
+WT_Result WT_Page_Settings::sync(WT_File&, WT_Unsigned_Integer32 mask)
+{
+    // The page-settings members join here, lowest bit first (view, background, plot
+    // optimized, inked area, pen-pattern options).
+    for (WT_Unsigned_Integer32 rest = mask; rest; rest &= rest - 1) {
+        WT_Unsigned_Integer32 bit = rest & (0u - rest);
+        WT_Result result = WT_Result::Ok;
+        switch (bit) {
+        default: break;
+        }
+        if (result != WT_Result::Ok)
+            return result;
+    }
+    return WT_Result::Ok;
+}
+
+WT_Result WT_Page_Settings::sync_all(WT_File& file)
+{
+    if (!m_changed)
+        return WT_Result::Ok;
+    WT_Unsigned_Integer32 mask = m_changed;
+    m_changed = 0;
+    return sync(file, mask);
+}
+
+WT_Attribute_State::WT_Attribute_State() : m_changed(0), m_color_map(38) {}
+
+WT_Result WT_Attribute_State::sync(WT_File& file, WT_Unsigned_Integer32 mask)
+{
+    WT_Unsigned_Integer32 m = m_changed & mask;
+    if (m_page_settings.changed()) {
+        WT_Result result = m_page_settings.sync_all(file);
+        if (result != WT_Result::Ok)
+            return result;
+    }
+    if (!m)
+        return WT_Result::Ok;
+    m_changed &= ~m;
+    return sync_group(file, m);
+}
+
+WT_Result WT_Attribute_State::sync_group(WT_File& file, WT_Unsigned_Integer32 mask)
+{
+    for (WT_Unsigned_Integer32 rest = mask; rest; rest &= rest - 1) {
+        WT_Unsigned_Integer32 bit = rest & (0u - rest);
+        WT_Result result = WT_Result::Ok;
+        switch (bit) {
+        case Color_Bit: result = m_color.sync(file); break;
+        case Color_Map_Bit: result = m_color_map.sync(file); break;
+        case Projection_Bit: break; // written only when serialised itself
+        default: break;
+        }
+        if (result != WT_Result::Ok)
+            return result;
+    }
+    return WT_Result::Ok;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// One complete set of attribute values with its change mask. A file holds the one the writer
+// asks for (desired rendition) and the one in effect in the stream (rendition). Members join
+// as their classes are built: the member, its marking accessor, its bit, its case in
+// sync_group (attribute_state.cpp).
+#include "w2d/objects/color.h"
+#include "w2d/stream/drawing_info.h"
+#include "w2d/stream/result.h"
+#include "w2d/stream/types.h"
+
+class WT_File;
+
+class WT_Page_Settings {
+public:
+    enum WT_Page_Settings_Bits {
+        View_Bit = 0x1,
+        Background_Bit = 0x2,
+        Plot_Optimized_Bit = 0x4,
+        Inked_Area_Bit = 0x8,
+        PenPat_Options_Bit = 0x10
+    };
+
+    WT_Page_Settings() : m_changed(0) {}
+
+    WT_Unsigned_Integer32 changed() const { return m_changed; }
+    void set_changed(WT_Unsigned_Integer32 mask) { m_changed = mask; }
+    WT_Result sync(WT_File& file, WT_Unsigned_Integer32 mask);
+    WT_Result sync_all(WT_File& file);
+
+private:
+    WT_Unsigned_Integer32 m_changed;
+};
+
+class WT_Attribute_State {
+public:
+    enum WT_Attribute_Bits {
+        Color_Bit = 0x1,
+        Fill_Bit = 0x2,
+        Visibility_Bit = 0x4,
+        URL_Bit = 0x8,
+        Line_Weight_Bit = 0x10,
+        Line_Style_Bit = 0x20,
+        Marker_Size_Bit = 0x40,
+        Marker_Symbol_Bit = 0x80,
+        Layer_Bit = 0x100,
+        Color_Map_Bit = 0x200,
+        Line_Pattern_Bit = 0x400,
+        Projection_Bit = 0x800,
+        Font_Bit = 0x1000,
+        Viewport_Bit = 0x2000,
+        Code_Page_Bit = 0x4000,
+        Dash_Pattern_Bit = 0x8000,
+        Fill_Pattern_Bit = 0x10000,
+        Merge_Control_Bit = 0x20000,
+        BlockRef_Bit = 0x40000,
+        Pen_Pattern_Bit = 0x80000,
+        Font_Extension_Bit = 0x100000,
+        Object_Node_Bit = 0x200000
+    };
+
+    WT_Attribute_State();
+    WT_Attribute_State(WT_Attribute_State const&) = default;
+    WT_Attribute_State& operator=(WT_Attribute_State const&) = default;
+
+    WT_Unsigned_Integer32 changed() const { return m_changed; }
+    void set_changed(WT_Unsigned_Integer32 mask) { m_changed = mask; }
+    void mark(WT_Unsigned_Integer32 bits) { m_changed |= bits; }
+
+    // Writes every changed member of mask that differs from the rendition in effect, in bit
+    // order; the page settings always come first.
+    WT_Result sync(WT_File& file, WT_Unsigned_Integer32 mask);
+    WT_Result sync_group(WT_File& file, WT_Unsigned_Integer32 mask);
+
+    // Plain accessors.
+    WT_Page_Settings& page_settings() { return m_page_settings; }
+    WT_Drawing_Info& drawing_info() { return m_drawing_info; }
+    WT_Drawing_Info const& drawing_info() const { return m_drawing_info; }
+
+    // Marking accessors: each sets its bit and returns the member for change.
+    WT_Color& color()
+    {
+        m_changed |= Color_Bit;
+        return m_color;
+    }
+    WT_Color_Map& color_map()
+    {
+        m_changed |= Color_Map_Bit;
+        return m_color_map;
+    }
+
+    // The weight drawables widen their bounds by (marks the line-weight bit); 0 until the
+    // line weight joins the state.
+    WT_Integer32 bounds_line_weight()
+    {
+        m_changed |= Line_Weight_Bit;
+        return 0;
+    }
+
+    // Read without marking (for inspection).
+    WT_Color const& color() const { return m_color; }
+    WT_Color_Map const& color_map() const { return m_color_map; }
+
+private:
+    WT_Unsigned_Integer32 m_changed;
+    WT_Page_Settings m_page_settings;
+    WT_Drawing_Info m_drawing_info;
+    WT_Color m_color;
+    WT_Color_Map m_color_map;
+};

@@ -1,0 +1,250 @@
+// The opcode vocabulary: which class each opcode builds and where it is counted. One line per
+// opcode; a row whose class is not built yet has a null maker (extended opcodes then read as
+// WT_Unknown, single bytes fail with Unknown_Opcode).
+#include <cstring>
+#include <new>
+
+#include "w2d/objects/color.h"
+#include "w2d/objects/unknown.h"
+#include "w2d/stream/attribute_state.h"
+#include "w2d/stream/file.h"
+#include "w2d/stream/header.h"
+#include "w2d/stream/opcode.h"
+
+namespace {
+
+// id: the extended binary id (0 for the other forms); rendition: the state in effect, whose
+// fill decides the fill-dependent opcodes.
+typedef WT_Object* (*Maker)(WT_Unsigned_Integer16 id, WT_Attribute_State& rendition);
+
+template <class T>
+WT_Object* make(WT_Unsigned_Integer16, WT_Attribute_State&)
+{
+    return new (std::nothrow) T();
+}
+
+WT_Object* make_cleared_color_map(WT_Unsigned_Integer16, WT_Attribute_State&)
+{
+    WT_Color_Map* map = new (std::nothrow) WT_Color_Map(38);
+    if (map)
+        map->clear();
+    return map;
+}
+
+struct Single_Byte_Row {
+    WT_Byte opcode;
+    Maker make;
+};
+
+const Single_Byte_Row kSingleByte[] = {
+    {0x02, make<WT_Unknown>}, // Bezier: known, no class
+    {0x03, make<WT_Color>},
+    {0x06, nullptr},          // WT_Font
+    {0x07, nullptr},          // WT_Gouraud_Polytriangle
+    {0x0B, nullptr},          // WT_Contour_Set
+    {0x0C, nullptr},          // WT_Polyline
+    {0x0E, nullptr},          // WT_Object_Node
+    {0x10, nullptr},          // WT_Polygon / WT_Polyline by fill
+    {0x11, nullptr},          // WT_Gouraud_Polyline
+    {0x12, nullptr},          // WT_Filled_Ellipse / WT_Outline_Ellipse by fill
+    {0x14, nullptr},          // WT_Polytriangle
+    {0x17, nullptr},          // WT_Line_Weight
+    {0x18, nullptr},          // WT_Text
+    {'B', make<WT_Unknown>},  // Bezier
+    {'C', make<WT_Color>},
+    {'E', nullptr},           // ellipse by fill
+    {'F', nullptr},           // WT_Fill
+    {'G', nullptr},           // WT_Marker_Symbol
+    {'L', nullptr},           // WT_Polyline
+    {'M', nullptr},           // WT_Polymarker
+    {'N', nullptr},           // WT_Object_Node
+    {'O', nullptr},           // WT_Origin
+    {'P', nullptr},           // polygon by fill
+    {'R', nullptr},           // ellipse by fill
+    {'S', nullptr},           // WT_Marker_Size
+    {'T', nullptr},           // WT_Polytriangle
+    {'V', nullptr},           // WT_Visibility
+    {'b', make<WT_Unknown>},  // Bezier
+    {'c', make<WT_Color>},
+    {'e', nullptr},           // ellipse by fill
+    {'f', nullptr},           // WT_Fill
+    {'g', nullptr},           // WT_Gouraud_Polytriangle
+    {'k', nullptr},           // WT_Contour_Set
+    {'l', nullptr},           // WT_Polyline
+    {'m', nullptr},           // WT_Polymarker
+    {'n', nullptr},           // WT_Object_Node
+    {'p', nullptr},           // polygon by fill
+    {'q', nullptr},           // WT_Gouraud_Polyline
+    {'r', nullptr},           // ellipse by fill
+    {'s', nullptr},           // WT_Marker_Size
+    {'t', nullptr},           // WT_Polytriangle
+    {'v', nullptr},           // WT_Visibility
+    {'x', nullptr},           // WT_Text
+    {0x8D, nullptr},          // WT_Polymarker
+    {0x92, nullptr},          // ellipse by fill
+    {0xAC, nullptr},          // WT_Layer
+    {0xCC, nullptr},          // WT_Line_Pattern
+};
+
+struct Extended_ASCII_Row {
+    char const* token;
+    int index;
+    Maker make;
+};
+
+const Extended_ASCII_Row kExtendedASCII[] = {
+    {"(Alignment", 328, nullptr},
+    {"(Author", 256, nullptr},
+    {"(Background", 257, nullptr},
+    {"(BlockMeaning", 321, nullptr},
+    {"(BlockRef", 351, nullptr},
+    {"(Circle", 258, nullptr}, // ellipse by fill
+    {"(CodePage", 266, nullptr},
+    {"(Color", 260, make<WT_Color>},
+    {"(ColorMap", 261, make_cleared_color_map},
+    {"(Comments", 262, nullptr},
+    {"(Contour", 259, nullptr},
+    {"(Copyright", 263, nullptr},
+    {"(Created", 265, nullptr},
+    {"(Creator", 264, nullptr},
+    {"(DWF V", 268, make<WT_DWF_Header>},
+    {"(DashPattern", 267, nullptr},
+    {"(Description", 269, nullptr},
+    {"(Directory", 353, nullptr},
+    {"(Ellipse", 270, nullptr}, // ellipse by fill
+    {"(Embed", 271, nullptr},
+    {"(Embedded_Font", 319, nullptr},
+    {"(Encryption", 324, nullptr},
+    {"(EndOfDWF", 272, make<WT_End_Of_DWF>},
+    {"(FillPattern", 315, nullptr},
+    {"(Font", 273, nullptr},
+    {"(FontExtension", 362, nullptr},
+    {"(GourLine", 367, nullptr},
+    {"(Gouraud", 364, nullptr},
+    {"(Group4PNGImage", 307, nullptr},
+    {"(GroupBegin", 313, nullptr},
+    {"(GroupEnd", 314, nullptr},
+    {"(Guid", 332, nullptr},
+    {"(GuidList", 361, nullptr},
+    {"(Image", 274, nullptr},
+    {"(InkedArea", 316, nullptr},
+    {"(Keywords", 275, nullptr},
+    {"(Layer", 276, nullptr},
+    {"(LinePattern", 277, nullptr},
+    {"(LineStyle", 279, nullptr},
+    {"(LineWeight", 278, nullptr},
+    {"(LinesOverwrite", 308, nullptr},
+    {"(Modified", 280, nullptr},
+    {"(NamedView", 281, nullptr},
+    {"(Node", 366, nullptr},
+    {"(Orientation", 326, nullptr},
+    {"(PenPat_Options", 357, nullptr},
+    {"(PenPattern", 357, nullptr},
+    {"(PlotInfo", 282, nullptr},
+    {"(PlotOptimized", 312, nullptr},
+    {"(Projection", 283, nullptr},
+    {"(Psswd", 329, nullptr},
+    {"(SignData", 359, nullptr},
+    {"(SourceCreated", 284, nullptr},
+    {"(SourceFilename", 286, nullptr},
+    {"(SourceModified", 285, nullptr},
+    {"(Subject", 304, nullptr},
+    {"(Text", 287, nullptr},
+    {"(Time", 334, nullptr},
+    {"(Title", 303, nullptr},
+    {"(TrustedFontList", 320, nullptr},
+    {"(URL", 288, nullptr},
+    {"(Units", 289, nullptr},
+    {"(UserData", 355, make<WT_UserData>},
+    {"(View", 291, nullptr},
+    {"(Viewport", 290, nullptr},
+    {"(W2D V", 268, make<WT_DWF_Header>},
+};
+
+struct Extended_Binary_Row {
+    WT_Unsigned_Integer16 first_id;
+    WT_Unsigned_Integer16 last_id;
+    int index; // -1: 292 + id
+    Maker make;
+};
+
+const Extended_Binary_Row kExtendedBinary[] = {
+    {1, 1, 293, make_cleared_color_map},
+    {2, 8, -1, nullptr},      // WT_Image of format id
+    {9, 9, 306, nullptr},     // WT_PNG_Group4_Image, Group 4
+    {12, 12, 305, nullptr},   // WT_PNG_Group4_Image, PNG
+    {13, 13, 317, nullptr},   // WT_PNG_Group4_Image, Group 4X mapped
+    {16, 17, 301, nullptr},   // WT_Compression_Marker
+    {291, 291, 301, nullptr}, // WT_Compression_Marker
+    {318, 318, 318, nullptr}, // WT_Embedded_Font
+    {322, 322, 322, nullptr}, // WT_Block_Meaning
+    {323, 323, 323, nullptr}, // WT_Encryption
+    {325, 325, 325, nullptr}, // WT_Orientation
+    {327, 327, 327, nullptr}, // WT_Alignment
+    {330, 330, 330, nullptr}, // WT_Guid
+    {331, 331, 331, nullptr}, // WT_Password
+    {333, 333, 333, nullptr}, // WT_FileTime
+    {335, 350, 350, nullptr}, // WT_BlockRef of format id
+    {352, 352, 352, nullptr}, // WT_Directory
+    {354, 354, 354, make<WT_UserData>},
+    {356, 356, 356, nullptr}, // WT_Pen_Pattern
+    {358, 358, 358, nullptr}, // WT_SignData
+    {360, 360, 360, nullptr}, // WT_Guid_List
+};
+
+const int kUnknownExtendedASCII = 292;
+const int kUnknownExtendedBinary = 302;
+
+void count(WT_File& file, int index)
+{
+    if (WT_Opcode_Statistics* statistics = file.opcode_statistics())
+        statistics->count(index);
+}
+
+WT_Object* build(Maker maker, WT_Unsigned_Integer16 id, WT_Attribute_State& rendition, WT_Result& result)
+{
+    WT_Object* object = maker ? maker(id, rendition) : new (std::nothrow) WT_Unknown();
+    if (!object)
+        result = WT_Result::No_Memory;
+    return object;
+}
+
+} // namespace
+
+WT_Object* WT_Opcode::create_object(WT_Attribute_State& rendition, WT_Result& result, WT_File& file) const
+{
+    result = WT_Result::Ok;
+    switch (type()) {
+    case Single_Byte: {
+        WT_Byte byte = m_token[0];
+        count(file, byte);
+        for (Single_Byte_Row const& row : kSingleByte)
+            if (row.opcode == byte) {
+                if (!row.make)
+                    break;
+                return build(row.make, 0, rendition, result);
+            }
+        result = WT_Result::Unknown_Opcode;
+        return nullptr;
+    }
+    case Extended_ASCII:
+        for (Extended_ASCII_Row const& row : kExtendedASCII)
+            if (token_is(row.token)) {
+                count(file, row.index);
+                return build(row.make, 0, rendition, result);
+            }
+        count(file, kUnknownExtendedASCII);
+        return build(nullptr, 0, rendition, result);
+    case Extended_Binary: {
+        WT_Unsigned_Integer16 id = binary_id();
+        for (Extended_Binary_Row const& row : kExtendedBinary)
+            if (id >= row.first_id && id <= row.last_id) {
+                count(file, row.index < 0 ? 292 + id : row.index);
+                return build(row.make, id, rendition, result);
+            }
+        count(file, kUnknownExtendedBinary);
+        return build(nullptr, id, rendition, result);
+    }
+    default: result = WT_Result::Not_Supported; return nullptr;
+    }
+}

@@ -1,0 +1,360 @@
+#pragma once
+// WT_File: one W2D stream being read or written.
+//
+// How a class plugs in (a new class is its fields, its forms and its tests):
+//  1. Factory line: in w2d/stream/factory.cpp give its row (single byte, extended ASCII name
+//     or extended binary id) a maker, e.g. make<WT_Color>; rows without one read as
+//     WT_Unknown (extended) or fail with Unknown_Opcode (single byte).
+//  2. Default action line: in w2d/stream/default_actions.cpp,
+//     file.set_color_action(WT_Color::default_process); its process() is
+//         return file.call_action(file.color_action(), *this);
+//  3. Attribute-state member (attributes only): a member, its marking accessor and its change
+//     bit in w2d/stream/attribute_state.{h,cpp}, and its case in sync_group.
+// Operands are read only through the readers below: each either has all its bytes or
+// returns Need_More_Data, keeping what arrived, so a materialize that keeps its stage in the
+// object resumes by being called again. Counts and sizes from the stream are checked before
+// anything is allocated from them (read_byte_block grows with the data instead).
+// Writers: attributes and other objects call prepare_object_write() first (flush the held
+// drawable, then the block-reference sync); drawables sync their mask in desired_rendition().
+#include <string>
+#include <vector>
+
+#include "w2d/objects/color.h"
+#include "w2d/objects/dash_pattern.h"
+#include "w2d/objects/layer.h"
+#include "w2d/stream/actions.h"
+#include "w2d/stream/attribute_state.h"
+#include "w2d/stream/byte_ring.h"
+#include "w2d/stream/directory.h"
+#include "w2d/stream/heuristics.h"
+#include "w2d/stream/object.h"
+#include "w2d/stream/opcode.h"
+#include "w2d/stream/opcode_statistics.h"
+#include "w2d/stream/point.h"
+#include "w2d/stream/result.h"
+#include "w2d/stream/stream_string.h"
+#include "w2d/stream/types.h"
+
+class WT_Compressor;
+class WT_Decompressor;
+
+class WT_File {
+public:
+    enum WT_File_mode {
+        File_Inactive = 0,
+        File_Read = 1,
+        File_Write = 2,
+        Block_Write = 3,
+        Block_Read = 4,
+        Block_Append = 5
+    };
+
+    WT_File();
+    ~WT_File();
+    WT_File(WT_File const&) = delete;
+    WT_File& operator=(WT_File const&) = delete;
+
+    static WT_Integer32 toolkit_version() { return 600; }
+
+    // Mode and name.
+    void set_file_mode(WT_Integer32 mode); // mode 5 with target version >= 600 throws Bad_Usage
+    WT_Integer32 file_mode() const { return m_mode; }
+    void set_filename(char16_t const* name);
+    void set_filename(char const* name); // 8-bit or UTF-8
+    WT_String const& filename() const { return m_filename; }
+
+    WT_Result open();
+    WT_Result close();
+
+    // Settings and attribute states.
+    WT_File_Heuristics& heuristics() { return m_heuristics; }
+    WT_File_Heuristics const& heuristics() const { return m_heuristics; }
+    WT_Attribute_State& desired_rendition() { return m_desired_rendition; }
+    WT_Attribute_State& rendition() { return *m_rendition; }
+    WT_Attribute_State const& rendition() const { return *m_rendition; }
+
+    // Stream handle and actions.
+    void set_stream_handle(void* handle) { m_stream_handle = handle; }
+    void* stream_handle() const { return m_stream_handle; }
+    void set_stream_open_action(WT_Stream_Open_Action a) { m_stream_open_action = a; }
+    void set_stream_close_action(WT_Stream_Close_Action a) { m_stream_close_action = a; }
+    void set_stream_read_action(WT_Stream_Read_Action a) { m_stream_read_action = a; }
+    void set_stream_seek_action(WT_Stream_Seek_Action a) { m_stream_seek_action = a; }
+    void set_stream_end_seek_action(WT_Stream_End_Seek_Action a) { m_stream_end_seek_action = a; }
+    void set_stream_tell_action(WT_Stream_Tell_Action a) { m_stream_tell_action = a; }
+    void set_stream_write_action(WT_Stream_Write_Action a) { m_stream_write_action = a; }
+    WT_Stream_Open_Action stream_open_action() const { return m_stream_open_action; }
+    WT_Stream_Close_Action stream_close_action() const { return m_stream_close_action; }
+    WT_Stream_Read_Action stream_read_action() const { return m_stream_read_action; }
+    WT_Stream_Seek_Action stream_seek_action() const { return m_stream_seek_action; }
+    WT_Stream_End_Seek_Action stream_end_seek_action() const { return m_stream_end_seek_action; }
+    WT_Stream_Tell_Action stream_tell_action() const { return m_stream_tell_action; }
+    WT_Stream_Write_Action stream_write_action() const { return m_stream_write_action; }
+
+    // The default stream actions over a runtime-library FILE* in the stream handle.
+    static WT_Result default_open(WT_File& file);
+    static WT_Result default_close(WT_File& file);
+    static WT_Result default_read(WT_File& file, int desired, int& bytes_read, void* buffer);
+    static WT_Result default_seek(WT_File& file, int distance, int& amount_moved);
+    static WT_Result default_end_seek(WT_File& file);
+    static WT_Result default_tell(WT_File& file, WT_Unsigned_Integer32& position);
+    static WT_Result default_write(WT_File& file, int size, void const* buffer);
+
+    // Process actions: set_X_action / X_action for each of the 78 kinds.
+#define WT_DECLARE_ACTION_ACCESSORS(kind, cls)                                                                         \
+    void set_##kind##_action(cls##_Action action) { m_##kind##_action = action; }                                    \
+    cls##_Action kind##_action() const { return m_##kind##_action; }
+    WT_PROCESS_ACTION_KINDS(WT_DECLARE_ACTION_ACCESSORS)
+#undef WT_DECLARE_ACTION_ACCESSORS
+
+    // Calls an action, or answers Ok when none is installed.
+    template <class T>
+    WT_Result call_action(WT_Result (*action)(T&, WT_File&), T& object)
+    {
+        return action ? action(object, *this) : WT_Result(WT_Result::Ok);
+    }
+
+    // Reading and processing objects.
+    WT_Result read_next_object();
+    WT_Result read_opcode_and_object();
+    WT_Result process_next_object();
+    WT_Result read_and_copy_next_object(WT_File& destination);
+    WT_Result process_and_copy_next_object(WT_File& destination);
+    WT_Object* current_object() const { return m_current_object; }
+    WT_Opcode const& current_opcode() const { return m_opcode; }
+    WT_Integer32 object_count() const { return m_object_count; }
+
+    // Delaying and merging drawables while writing.
+    WT_Result flush_delayed_drawable();
+    WT_Result merge_or_delay_drawable(WT_Drawable const& drawable);
+    WT_Drawable* delayed_drawable() const { return m_delayed_drawable; }
+    void set_delayed_drawable(WT_Drawable* drawable); // takes ownership
+    // The preamble of every non-drawable writer: flush the held drawable, then set the
+    // block-reference bit in the desired rendition and sync it.
+    WT_Result prepare_object_write();
+
+    // Block structure (streams of versions 0.55 to 5.99).
+    WT_Result end_block_at(WT_Unsigned_Integer32 position);
+    WT_Result rewrite_block_ref(WT_BlockRef& block_ref);
+    WT_Result rewrite_block_refs();
+    WT_Result append_file(WT_File const& source);
+    WT_Result copy_matching_blocks(WT_File& destination, WT_BlockRef const& block_ref);
+    WT_Result find_trailer(WT_Boolean& binary, WT_Integer32& trailer_length);
+    WT_Result seek_to_directory();
+    WT_Result block_read();
+    WT_Result block_append();
+    WT_Directory directory() const { return m_directory; }
+    void set_directory(WT_Directory directory) { m_directory.set(directory); }
+    WT_Directory& directory_in_place() { return m_directory; }
+
+    // Plain state.
+    WT_Boolean header_read() const { return m_header_read; }
+    void set_header_read(WT_Boolean value) { m_header_read = value; }
+    WT_Integer32 paren_depth() const { return m_paren_depth; }
+    WT_Integer32 increment_paren_depth() { return ++m_paren_depth; }
+    WT_Integer32 decrement_paren_depth() { return --m_paren_depth; }
+    WT_Integer32 tab_level() const { return m_tab_level; }
+    void set_tab_level(WT_Integer32 level) { m_tab_level = level; }
+    WT_Integer32 next_incarnation() { return m_next_incarnation++; }
+    WT_Unsigned_Integer32 opcode_start() const { return m_opcode_start; }
+    WT_Unsigned_Integer32 read_position() const { return m_logical_read_position; }
+    WT_Opcode_Statistics* opcode_statistics() const { return m_opcode_statistics; }
+    WT_Integer32 compression_kind() const { return m_compression_kind; }
+    void set_compression_kind(WT_Integer32 kind) { m_compression_kind = kind; }
+    WT_Compressor* compressor() const { return m_compressor; }
+    WT_Decompressor* decompressor() const { return m_decompressor; }
+    WT_Unsigned_Integer16 skipped_byte_count() const { return m_skipped_byte_count; }
+    WT_Layer_List& layer_list() { return m_layer_list; }
+    WT_Object_Node_List& object_node_list() { return m_object_node_list; }
+    WT_Dash_Pattern_List& dash_pattern_list() { return m_dash_pattern_list; }
+    WT_Logical_Point const& current_point() const { return m_current_point; }
+    void set_current_point(WT_Logical_Point const& point) { m_current_point = point; }
+    // The stream's version, major x 100 + minor, from the rendition in effect.
+    WT_Integer32 stream_version() const;
+
+    // Read path.
+    WT_Result read(int count, void* buffer);
+    WT_Result skip(int count);
+    WT_Result put_back(int count, void const* bytes);
+    WT_Result put_back_byte(WT_Byte byte) { return put_back(1, &byte); }
+    WT_Result push_back_raw(int count, void const* bytes);
+    WT_Result read_compressed_block_end();
+    WT_Result read_raw(int count, int& amount, void* buffer);
+    WT_Result skip_raw(int count);
+    WT_Result skip_whitespace();
+    static WT_Boolean is_whitespace(WT_Byte byte);
+    // Consumes bytes until the paren depth falls back to depth, honouring quotes, escapes and
+    // nested binary blocks. With collected, every byte consumed is appended to it (nested
+    // binary blocks are then read, not skipped), so the caller keeps the opcode whole.
+    WT_Result skip_to_closing_paren(WT_Integer32 depth, std::vector<WT_Byte>* collected = nullptr);
+    // Appends bytes to into until it holds total bytes; grows with the data that arrives,
+    // so a huge size from the stream fails at the stream's end rather than at allocation.
+    WT_Result read_byte_block(WT_Integer32 total, std::vector<WT_Byte>& into);
+
+    // Binary readers.
+    WT_Result read(WT_Byte& value) { return read_byte(value); }
+    WT_Result read_byte(WT_Byte& value);
+    WT_Result read_int16(WT_Integer16& value);
+    WT_Result read_uint16(WT_Unsigned_Integer16& value);
+    WT_Result read_int32(WT_Integer32& value);
+    WT_Result read_uint32(WT_Unsigned_Integer32& value);
+    WT_Result read_bytes(int count, WT_Byte* bytes);
+    WT_Result read_points(int count, WT_Logical_Point* points);
+    WT_Result read_points_16(int count, WT_Logical_Point_16* points);
+    WT_Result read_uint16_array(int count, WT_Unsigned_Integer16* units);
+    WT_Result read_rgba(WT_RGBA32& rgba);
+    WT_Result read_rgba_list(int count, WT_RGBA32* rgba);
+    WT_Result read_count(WT_Integer32& count); // 1 to 65,791
+
+    // ASCII readers (resumable; their stages live in the file).
+    WT_Result read_ascii(WT_Integer32& value);
+    WT_Result read_ascii_uint32(WT_Unsigned_Integer32& value);
+    WT_Result read_ascii_uint16(WT_Unsigned_Integer16& value);
+    WT_Result read_ascii_int16(WT_Integer16& value);
+    WT_Result read_ascii_double(double& value);
+    WT_Result read_ascii_point(WT_Logical_Point& point);
+    WT_Result read_ascii_box(WT_Logical_Box& box);
+    WT_Result read_ascii_color(WT_Color& color, WT_Boolean allow_index = true);
+    WT_Result read_ascii_rgba(WT_RGBA32& rgba);
+    WT_Result read_ascii_rgba_list(int count, WT_RGBA32* rgba);
+    WT_Result read_hex(int count, WT_Byte* bytes);
+    // A bare token or a quoted text (escapes removed), at most max_length bytes.
+    WT_Result read_ascii_string(std::string& text, int max_length, WT_Boolean allow_initial_open_paren = false);
+
+    // Writers (through the compressor when compression is allowed).
+    WT_Result write(int count, void const* bytes);
+    WT_Result write(char const* text) { return write_string(text); }
+    WT_Result write_byte(WT_Byte value) { return write(1, &value); }
+    WT_Result write_int16(WT_Integer16 value);
+    WT_Result write_uint16(WT_Unsigned_Integer16 value);
+    WT_Result write_int32(WT_Integer32 value);
+    WT_Result write_uint32(WT_Unsigned_Integer32 value);
+    WT_Result write_bytes(int count, WT_Byte const* bytes) { return write(count, bytes); }
+    WT_Result write_uint16_array(int count, WT_Unsigned_Integer16 const* units);
+    WT_Result write_points(int count, WT_Logical_Point const* points);
+    WT_Result write_points_16(int count, WT_Logical_Point_16 const* points);
+    WT_Result write_string(char const* text);
+    WT_Result write_rgba(WT_RGBA32 const& rgba);
+    WT_Result write_count(int count);
+
+    WT_Result write_ascii(WT_Integer32 value);
+    WT_Result write_ascii_uint32(WT_Unsigned_Integer32 value);
+    WT_Result write_ascii_int16(WT_Integer16 value) { return write_ascii(value); }
+    WT_Result write_ascii_uint16(WT_Unsigned_Integer16 value) { return write_ascii(value); }
+    WT_Result write_ascii_double(double value);
+    WT_Result write_padded_ascii(WT_Integer32 value);
+    WT_Result write_padded_ascii_uint32(WT_Unsigned_Integer32 value);
+    WT_Result write_padded_ascii_double(double value);
+    WT_Result write_padded_ascii_int16(WT_Integer16 value);
+    WT_Result write_padded_ascii_uint16(WT_Unsigned_Integer16 value);
+    WT_Result write_ascii_point(WT_Logical_Point const& point);
+    WT_Result write_ascii_points(int count, WT_Logical_Point const* points);
+    WT_Result write_padded_ascii_point(WT_Logical_Point const& point);
+    WT_Result write_padded_ascii_points(int count, WT_Logical_Point const* points);
+    WT_Result write_ascii_rgba(WT_RGBA32 const& rgba);
+    WT_Result write_hex_byte(WT_Byte value);
+    WT_Result write_hex(int count, WT_Byte const* bytes);
+    WT_Result write_quoted_string(char const* text, WT_Boolean force_quotes = false);
+    WT_Result write_quoted_unicode(char16_t const* text);
+    WT_Result write_indent();
+    WT_Result write_geometry_indent();
+
+    // Straight to the write action, past any compressor.
+    WT_Result write_raw_string(char const* text);
+    WT_Result write_raw_byte(WT_Byte value);
+    WT_Result write_raw_indent();
+
+    // Relative coordinates (32-bit wrapping).
+    WT_Logical_Point to_relative(WT_Logical_Point const& point);
+    WT_Logical_Point from_relative(WT_Logical_Point const& relative);
+
+private:
+    void install_default_actions(); // default_actions.cpp
+    void reset_reader_states();
+    WT_Result create_decompressor();
+    WT_Result read_ascii_digits(WT_Boolean with_sign);
+    WT_Result read_ascii_sign(WT_Integer32& stage, WT_Integer32& sign);
+    WT_Result pending_skip();
+    WT_Result printf_write(char const* format, ...);
+    WT_Result write_ascii_number(char const* text);
+    static WT_Result raw_push_back_read(WT_File& file, int desired, int& bytes_read, void* buffer);
+    static WT_Result raw_push_back_seek(WT_File& file, int distance, int& amount_moved);
+    static WT_Result raw_push_back_end_seek(WT_File& file);
+    void restore_saved_actions();
+
+    void* m_stream_handle;
+
+#define WT_DECLARE_ACTION_MEMBER(kind, cls) cls##_Action m_##kind##_action;
+    WT_PROCESS_ACTION_KINDS(WT_DECLARE_ACTION_MEMBER)
+#undef WT_DECLARE_ACTION_MEMBER
+
+    WT_Stream_End_Seek_Action m_saved_end_seek_action;
+    WT_Stream_Read_Action m_saved_read_action;
+    WT_Stream_Seek_Action m_saved_seek_action;
+
+    WT_Stream_Close_Action m_stream_close_action;
+    WT_Stream_End_Seek_Action m_stream_end_seek_action;
+    WT_Stream_Open_Action m_stream_open_action;
+    WT_Stream_Read_Action m_stream_read_action;
+    WT_Stream_Seek_Action m_stream_seek_action;
+    WT_Stream_Tell_Action m_stream_tell_action;
+    WT_Stream_Write_Action m_stream_write_action;
+
+    WT_String m_filename;
+    WT_Integer32 m_mode;
+    WT_File_Heuristics m_heuristics;
+    WT_Attribute_State m_desired_rendition;
+    WT_Attribute_State* m_rendition;
+    WT_Opcode m_opcode;
+    WT_Object* m_current_object;
+    WT_Layer_List m_layer_list;
+    WT_Object_Node_List m_object_node_list;
+    WT_Dash_Pattern_List m_dash_pattern_list;
+    WT_Boolean m_header_read;
+    WT_Logical_Point m_current_point;
+    WT_Integer32 m_next_incarnation;
+    WT_Unsigned_Integer32 m_actual_read_position;
+    WT_Integer32 m_paren_depth;
+    WT_Integer32 m_tab_level;
+    WT_Byte_Ring m_read_fifo;
+    WT_Byte m_quote;
+    WT_Boolean m_in_quotes;
+    WT_Boolean m_escape;
+    WT_Byte_Ring m_string_fifo;
+    WT_Compressor* m_compressor;
+    WT_Decompressor* m_decompressor;
+    WT_Integer32 m_compression_kind;
+    WT_Byte_Ring m_raw_fifo;
+    WT_Drawable* m_delayed_drawable;
+    WT_Boolean m_flushing;
+    WT_Unsigned_Integer32 m_logical_read_position;
+    WT_Unsigned_Integer32 m_opcode_start;
+    WT_Integer32 m_object_count;
+    WT_Opcode_Statistics* m_opcode_statistics;
+
+    // Resumable reader states (0 when idle).
+    WT_Integer32 m_read_count_stage;
+    WT_Integer32 m_read_ascii_stage;
+    WT_Integer32 m_read_ascii_sign;
+    WT_Unsigned_Integer32 m_read_ascii_magnitude;
+    WT_Integer32 m_read_ascii_double_stage;
+    double m_read_ascii_double_value;
+    WT_Integer32 m_read_ascii_double_sign;
+    double m_read_ascii_double_factor;
+    WT_Integer32 m_read_ascii_double_exponent;
+    WT_Integer32 m_read_ascii_point_stage;
+    WT_Logical_Point m_read_ascii_point;
+    WT_Integer32 m_read_ascii_box_stage;
+    WT_Logical_Box m_read_ascii_box;
+    WT_Integer32 m_read_ascii_color_stage;
+    WT_Integer32 m_read_ascii_color_value;
+    WT_RGBA32 m_read_ascii_color_rgba;
+    WT_Integer32 m_read_hex_index;
+    WT_Integer32 m_read_hex_pair_stage;
+    WT_Byte m_read_hex_high;
+    WT_Integer32 m_list_index;
+    WT_Integer32 m_skip_block_remaining; // bytes of a nested binary block still to collect
+
+    WT_Directory m_directory;
+    WT_Unsigned_Integer16 m_skipped_byte_count;
+};

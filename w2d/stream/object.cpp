@@ -1,0 +1,158 @@
+#include "w2d/stream/object.h"
+
+#include "w2d/stream/file.h"
+#include "w2d/stream/opcode.h"
+
+WT_Result WT_Object::skip_operands(WT_Opcode const& opcode, WT_File& file)
+{
+    return materialize(opcode, file);
+}
+
+WT_Result WT_Drawable::delay(WT_File&) const
+{
+    return WT_Result::Not_Supported;
+}
+
+WT_Result WT_Drawable::dump(WT_File&) const
+{
+    return WT_Result::Not_Supported;
+}
+
+WT_Boolean WT_Drawable::merge(WT_Drawable const&)
+{
+    throw WT_Result::Not_Supported;
+}
+
+void WT_Drawable::update_bounds(WT_File*) {}
+
+WT_Logical_Box WT_Drawable::bounds(WT_File* file)
+{
+    if (!m_bounds_set) {
+        m_bounds = WT_Logical_Box(0x7FFFFFFF, 0x7FFFFFFF, static_cast<WT_Integer32>(-0x7FFFFFFF - 1),
+                                  static_cast<WT_Integer32>(-0x7FFFFFFF - 1));
+        update_bounds(file);
+        m_bounds_set = true;
+    }
+    return m_bounds;
+}
+
+namespace {
+
+void extend(WT_Logical_Box& box, WT_Integer32 x, WT_Integer32 y)
+{
+    if (x < box.m_min.m_x)
+        box.m_min.m_x = x;
+    if (y < box.m_min.m_y)
+        box.m_min.m_y = y;
+    if (x > box.m_max.m_x)
+        box.m_max.m_x = x;
+    if (y > box.m_max.m_y)
+        box.m_max.m_y = y;
+}
+
+WT_Integer32 clamp_to_int32(double value)
+{
+    if (value > 2147483647.0)
+        return 2147483647;
+    if (value < -2147483648.0)
+        return static_cast<WT_Integer32>(-0x7FFFFFFF - 1);
+    return static_cast<WT_Integer32>(value);
+}
+
+} // namespace
+
+void WT_Drawable::update_bounds(WT_Logical_Point const& point, WT_File* file)
+{
+    WT_Integer32 weight = file ? file->rendition().bounds_line_weight() : 0;
+    if (weight > 0) {
+        double half = static_cast<double>(weight / 2);
+        extend(m_bounds, clamp_to_int32(point.m_x + half), clamp_to_int32(point.m_y + half));
+        extend(m_bounds, clamp_to_int32(point.m_x - half), clamp_to_int32(point.m_y - half));
+    } else {
+        extend(m_bounds, point.m_x, point.m_y);
+    }
+}
+
+void WT_Drawable::update_bounds(WT_Logical_Point const* points, WT_Integer32 count, WT_File* file)
+{
+    for (WT_Integer32 i = 0; i < count; ++i)
+        update_bounds(points[i], file);
+}
+
+WT_Result WT_Option::materialize(WT_Opcode const&, WT_File&)
+{
+    return WT_Result::Bad_Usage;
+}
+
+WT_Result WT_Option::process(WT_File&)
+{
+    return WT_Result::Ok;
+}
+
+WT_Result WT_Option::serialize(WT_File&) const
+{
+    return WT_Result::Bad_Usage;
+}
+
+WT_Result WT_Option::skip_operands(WT_Opcode const& opcode, WT_File& file)
+{
+    return WT_Object::skip_operands(opcode, file);
+}
+
+WT_Result WT_Option::skip_operands(WT_Optioncode const& optioncode, WT_File& file)
+{
+    if (optioncode.token_length() > 0 && optioncode.token()[0] == '(')
+        return optioncode.skip_to_closing_paren(file);
+    return WT_Result::Ok;
+}
+
+WT_Integer32 WT_Item_List::count() const
+{
+    WT_Integer32 n = 0;
+    for (WT_Item* item = m_head; item; item = item->next())
+        ++n;
+    return n;
+}
+
+void WT_Item_List::set_head(WT_Item* item)
+{
+    m_head = item;
+    if (!m_tail)
+        m_tail = item;
+}
+
+void WT_Item_List::set_tail(WT_Item* item)
+{
+    m_tail = item;
+    if (!m_head)
+        m_head = item;
+}
+
+void WT_Item_List::add_back(WT_Item* item)
+{
+    item->set_next(nullptr);
+    item->set_previous(m_tail);
+    if (m_tail)
+        m_tail->set_next(item);
+    m_tail = item;
+    if (!m_head)
+        m_head = item;
+}
+
+void WT_Item_List::remove_all()
+{
+    while (m_head || m_tail) {
+        WT_Item* item = m_head;
+        if (!item) {
+            m_tail = nullptr;
+            break;
+        }
+        WT_Item* next = item->next();
+        item->delete_item(item);
+        m_head = next;
+        if (!next)
+            m_tail = nullptr;
+        else if (!m_tail)
+            m_tail = next;
+    }
+}

@@ -22,9 +22,26 @@ public:
     {
         bind(other.Object());
     }
+    ObjectRef(ObjectRef&& other) noexcept : m_object(other.m_object) { other.m_object = nullptr; }
     ~ObjectRef() { unbind(); }
 
     void operator=(const ObjectRef& other) { newBinding(other.m_object); }
+    void operator=(ObjectRef&& other) noexcept
+    {
+        if (other.m_object == m_object) {
+            if (&other != this)
+                other.release();
+            return;
+        }
+        T* old = m_object;
+        m_object = other.m_object;
+        other.m_object = nullptr;
+        if (old) {
+            old->DecRef();
+            if (old->UnReferenced())
+                delete old;
+        }
+    }
 
     T* operator->() const { return m_object; }
     T* Object() const { return m_object; }
@@ -36,6 +53,11 @@ public:
     bool operator<(const ObjectRef& other) const { return std::less<T*>()(m_object, other.m_object); }
 
 protected:
+    void release()
+    {
+        unbind();
+        m_object = nullptr;
+    }
     void bind(T* object)
     {
         m_object = object;

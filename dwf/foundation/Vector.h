@@ -3,6 +3,7 @@
 // copied by assignment; allocation failure is thrown as DwfResult::OutOfMemory.
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 #include "dwf/foundation/DwfResult.h"
 
@@ -67,18 +68,19 @@ protected:
     }
 
     // Puts value into slot, moving the later elements one up.
-    void insertAt(uint32_t slot, const T& value)
+    template <class U>
+    void insertAt(uint32_t slot, U&& value)
     {
         if (m_capacity < m_size + 1) {
             uint32_t capacity = growthCapacity(m_size + 1);
             T* data = allocateArray<T>(capacity);
             try {
+                // First, while every old element is intact: value may be one of them.
+                data[slot] = static_cast<U&&>(value);
                 for (uint32_t i = 0; i < slot; ++i)
-                    data[i] = m_data[i];
-                // Assigned before the old array goes: value may be one of its elements.
-                data[slot] = value;
+                    shift(data[i], m_data[i]);
                 for (uint32_t i = slot; i < m_size; ++i)
-                    data[i + 1] = m_data[i];
+                    shift(data[i + 1], m_data[i]);
             } catch (...) {
                 delete[] data;
                 throw;
@@ -87,22 +89,31 @@ protected:
             m_data = data;
             m_capacity = capacity;
         } else if (slot == m_size) {
-            m_data[slot] = value;
+            m_data[slot] = static_cast<U&&>(value);
         } else {
-            T copy(value);
+            T copy(static_cast<U&&>(value));
             for (uint32_t i = m_size; i > slot; --i)
-                m_data[i] = m_data[i - 1];
-            m_data[slot] = copy;
+                shift(m_data[i], m_data[i - 1]);
+            m_data[slot] = static_cast<T&&>(copy);
         }
         ++m_size;
         sync();
+    }
+
+    // Moves where that cannot fail, so a failure halfway leaves every element intact.
+    static void shift(T& to, T& from)
+    {
+        if constexpr (std::is_nothrow_move_assignable_v<T>)
+            to = static_cast<T&&>(from);
+        else
+            to = from;
     }
 
     // The vacated slots keep their old content until they are overwritten or freed.
     void removeAt(uint32_t index, uint32_t count)
     {
         for (uint32_t j = index; j + count < m_size; ++j)
-            m_data[j] = m_data[j + count];
+            shift(m_data[j], m_data[j + count]);
         m_size -= count;
         sync();
     }
@@ -139,6 +150,7 @@ public:
     }
 
     void push_back(const T& value) { this->insertAt(this->m_size, value); }
+    void push_back(T&& value) { this->insertAt(this->m_size, static_cast<T&&>(value)); }
 
     void pop_back()
     {

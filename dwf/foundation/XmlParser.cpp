@@ -252,7 +252,8 @@ int32_t XmlParser::run()
     int32_t p = 0;
     Element* open = nullptr;
     Element* last = nullptr;
-    String value; // lives on from one attribute to the next
+    // The last value read lives on from one attribute to the next.
+    int32_t valueFrom = 0, valueLength = 0;
     auto skipSpace = [&] {
         while (p < n && isSpace(t[p]))
             ++p;
@@ -353,12 +354,14 @@ int32_t XmlParser::run()
                 if (!close)
                     return finish(kMalformed);
                 int32_t end = static_cast<int32_t>(static_cast<const char*>(close) - t);
-                value = String(t, static_cast<unsigned>(p), static_cast<unsigned>(end - p));
+                valueFrom = p;
+                valueLength = end - p;
                 p = end + 1;
             } else if (attributeName.isEmpty()) {
                 return finish(kMalformed);
             }
-            e->attributes.push_back(Attribute{attributeName, value});
+            e->attributes.push_back(Attribute{static_cast<String&&>(attributeName),
+                                              String(t, static_cast<unsigned>(valueFrom), static_cast<unsigned>(valueLength))});
         }
 
         startTagRead(e, empty);

@@ -166,6 +166,30 @@ TEST(Vectors, VacatedSlotKeepsItsHandleAlive)
     EXPECT_EQ(deaths, 1);
 }
 
+// Elements moved about by erase and insert keep every object counted exactly once.
+TEST(Vectors, HandlesSurviveShiftsAndGrowth)
+{
+    int deaths = 0;
+    Vector<ObjectRef<Tracked>> v;
+    for (int i = 0; i < 20; ++i)
+        v.push_back(ObjectRef<Tracked>(new Tracked(&deaths)));
+    ObjectRef<Tracked>* second = v.begin() + 1;
+    v.erase(second);
+    EXPECT_EQ(deaths, 1);
+    for (const ObjectRef<Tracked>& r : v)
+        EXPECT_EQ(r->refCount(), 1u);
+    Map<String, ObjectRef<Tracked>> m;
+    for (const char* k : {"m", "c", "x", "a", "q"})
+        m.insert(String(k, true), ObjectRef<Tracked>(new Tracked(&deaths)));
+    m.erase(String("c", true));
+    EXPECT_EQ(deaths, 2);
+    for (const auto& p : m)
+        EXPECT_EQ(p.value->refCount(), 1u);
+    v.clear();
+    m.clear();
+    EXPECT_EQ(deaths, 25);
+}
+
 std::vector<std::string> keys(const Map<String, int>& m)
 {
     std::vector<std::string> out;

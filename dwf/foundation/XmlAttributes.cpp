@@ -222,7 +222,7 @@ bool IsDateTimeText(const String& text)
     } fields[] = {{0, 4, 0, INT64_MAX}, {5, 2, 1, 12}, {8, 2, 1, 31}, {11, 2, 0, 23},
                   {14, 2, 0, 59},       {17, 2, 0, 59}, {20, 3, 0, 999}};
     for (const auto& f : fields) {
-        int64_t v = DWFUtil::ReadInteger(text.substring(f.at, f.length).toUtf8());
+        int64_t v = DWFUtil::ReadInteger(String(s, f.at, f.length).toUtf8());
         if (v < f.min || v > f.max)
             return false;
     }

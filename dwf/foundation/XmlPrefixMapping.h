@@ -33,6 +33,7 @@ public:
     void add(const DWFUtil::String& namespaceUri, const XmlPrefixMappingRef& mapping);
     void addAll(const XmlPrefixMappingList& mappings);
     void removeAll(const XmlPrefixMappingList& mappings);
+    void remove(const DWFUtil::String& namespaceUri) { m_map.erase(namespaceUri); }
     XmlPrefixMappingRef find(const DWFUtil::String& namespaceUri) const;
     void clear() { m_map.clear(); }
     uint32_t size() const { return m_map.size(); }

@@ -35,6 +35,8 @@ TEST(XmlNames, QualifiedNameUsesTheDeclaredPrefix)
     mappings.add(S("DWF-ePlot:1.1"), XmlPrefixMappingRef(new XmlPrefixMapping(S("DWF-ePlot:1.1"), S("other"), String())));
     EXPECT_TRUE(page.qualifiedName(mappings) == "ePlot:Page");
     EXPECT_TRUE(page.qualifiedName(String()) == "Page");
+    mappings.remove(S("DWF-ePlot:1.1"));
+    EXPECT_TRUE(page.qualifiedName(mappings) == "Page");
     EXPECT_TRUE(XmlName(S("u"), String()).qualifiedName(S("p")).isEmpty());
     EXPECT_TRUE(page.version() == "1.1");
     EXPECT_TRUE(XmlName(S("Page")).version().isEmpty());

@@ -4,6 +4,21 @@
 // as their classes are built: the member, its marking accessor, its bit, its case in
 // sync_group (attribute_state.cpp).
 #include "w2d/objects/color.h"
+#include "w2d/objects/code_page.h"
+#include "w2d/objects/dash_pattern.h"
+#include "w2d/objects/fill.h"
+#include "w2d/objects/fill_pattern.h"
+#include "w2d/objects/font.h"
+#include "w2d/objects/font_extension.h"
+#include "w2d/objects/line_pattern.h"
+#include "w2d/objects/line_style.h"
+#include "w2d/objects/line_weight.h"
+#include "w2d/objects/marker_size.h"
+#include "w2d/objects/marker_symbol.h"
+#include "w2d/objects/merge_control.h"
+#include "w2d/objects/pen_pattern.h"
+#include "w2d/objects/projection.h"
+#include "w2d/objects/visibility.h"
 #include "w2d/stream/drawing_info.h"
 #include "w2d/stream/result.h"
 #include "w2d/stream/types.h"
@@ -88,17 +103,107 @@ public:
         return m_color_map;
     }
 
-    // The weight drawables widen their bounds by (marks the line-weight bit); 0 until the
-    // line weight joins the state.
+    // The weight drawables widen their bounds by (marks the line-weight bit).
     WT_Integer32 bounds_line_weight()
     {
         m_changed |= Line_Weight_Bit;
-        return 0;
+        return m_line_weight.weight_value();
+    }
+
+    WT_Code_Page& code_page()
+    {
+        m_changed |= Code_Page_Bit;
+        return m_code_page;
+    }
+    WT_Dash_Pattern& dash_pattern()
+    {
+        m_changed |= Dash_Pattern_Bit;
+        return m_dash_pattern;
+    }
+    WT_Fill& fill()
+    {
+        m_changed |= Fill_Bit;
+        return m_fill;
+    }
+    WT_Fill_Pattern& fill_pattern()
+    {
+        m_changed |= Fill_Pattern_Bit;
+        return m_fill_pattern;
+    }
+    WT_Font& font()
+    {
+        m_changed |= Font_Bit;
+        return m_font;
+    }
+    WT_Font_Extension& font_extension()
+    {
+        m_changed |= Font_Extension_Bit;
+        return m_font_extension;
+    }
+    WT_Line_Pattern& line_pattern()
+    {
+        m_changed |= Line_Pattern_Bit;
+        return m_line_pattern;
+    }
+    WT_Line_Style& line_style()
+    {
+        m_changed |= Line_Style_Bit;
+        return m_line_style;
+    }
+    WT_Line_Weight& line_weight()
+    {
+        m_changed |= Line_Weight_Bit;
+        return m_line_weight;
+    }
+    WT_Marker_Size& marker_size()
+    {
+        m_changed |= Marker_Size_Bit;
+        return m_marker_size;
+    }
+    WT_Marker_Symbol& marker_symbol()
+    {
+        m_changed |= Marker_Symbol_Bit;
+        return m_marker_symbol;
+    }
+    WT_Merge_Control& merge_control()
+    {
+        m_changed |= Merge_Control_Bit;
+        return m_merge_control;
+    }
+    WT_Pen_Pattern& pen_pattern()
+    {
+        m_changed |= Pen_Pattern_Bit;
+        return m_pen_pattern;
+    }
+    WT_Projection& projection()
+    {
+        m_changed |= Projection_Bit;
+        return m_projection;
+    }
+    WT_Visibility& visibility()
+    {
+        m_changed |= Visibility_Bit;
+        return m_visibility;
     }
 
     // Read without marking (for inspection).
     WT_Color const& color() const { return m_color; }
     WT_Color_Map const& color_map() const { return m_color_map; }
+    WT_Code_Page const& code_page() const { return m_code_page; }
+    WT_Dash_Pattern const& dash_pattern() const { return m_dash_pattern; }
+    WT_Fill const& fill() const { return m_fill; }
+    WT_Fill_Pattern const& fill_pattern() const { return m_fill_pattern; }
+    WT_Font const& font() const { return m_font; }
+    WT_Font_Extension const& font_extension() const { return m_font_extension; }
+    WT_Line_Pattern const& line_pattern() const { return m_line_pattern; }
+    WT_Line_Style const& line_style() const { return m_line_style; }
+    WT_Line_Weight const& line_weight() const { return m_line_weight; }
+    WT_Marker_Size const& marker_size() const { return m_marker_size; }
+    WT_Marker_Symbol const& marker_symbol() const { return m_marker_symbol; }
+    WT_Merge_Control const& merge_control() const { return m_merge_control; }
+    WT_Pen_Pattern const& pen_pattern() const { return m_pen_pattern; }
+    WT_Projection const& projection() const { return m_projection; }
+    WT_Visibility const& visibility() const { return m_visibility; }
 
 private:
     WT_Unsigned_Integer32 m_changed;
@@ -106,4 +211,19 @@ private:
     WT_Drawing_Info m_drawing_info;
     WT_Color m_color;
     WT_Color_Map m_color_map;
+    WT_Code_Page m_code_page;
+    WT_Dash_Pattern m_dash_pattern;
+    WT_Fill m_fill;
+    WT_Fill_Pattern m_fill_pattern;
+    WT_Font m_font;
+    WT_Font_Extension m_font_extension;
+    WT_Line_Pattern m_line_pattern;
+    WT_Line_Style m_line_style;
+    WT_Line_Weight m_line_weight;
+    WT_Marker_Size m_marker_size;
+    WT_Marker_Symbol m_marker_symbol;
+    WT_Merge_Control m_merge_control;
+    WT_Pen_Pattern m_pen_pattern;
+    WT_Projection m_projection;
+    WT_Visibility m_visibility;
 };

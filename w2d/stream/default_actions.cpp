@@ -2,6 +2,7 @@
 // store themselves into the rendition in effect; kinds without a line keep a null action,
 // which call_action answers with Ok.
 #include "w2d/objects/color.h"
+#include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
 #include "w2d/stream/file.h"
 #include "w2d/stream/header.h"
@@ -11,6 +12,22 @@ void WT_File::install_default_actions()
     set_color_action(WT_Color::default_process);
     set_color_map_action(WT_Color_Map::default_process);
     set_dwf_header_action(WT_DWF_Header::default_process);
+    set_code_page_action(WT_Code_Page::default_process);
+    set_dash_pattern_action(WT_Dash_Pattern::default_process);
+    set_fill_action(WT_Fill::default_process);
+    set_fill_pattern_action(WT_Fill_Pattern::default_process);
+    set_font_action(WT_Font::default_process);
+    set_font_extension_action(WT_Font_Extension::default_process);
+    set_line_pattern_action(WT_Line_Pattern::default_process);
+    set_line_style_action(WT_Line_Style::default_process);
+    set_line_weight_action(WT_Line_Weight::default_process);
+    set_marker_size_action(WT_Marker_Size::default_process);
+    set_marker_symbol_action(WT_Marker_Symbol::default_process);
+    set_merge_control_action(WT_Merge_Control::default_process);
+    set_pen_pattern_action(WT_Pen_Pattern::default_process);
+    set_projection_action(WT_Projection::default_process);
+    set_text_action(WT_Text::default_process);
+    set_visibility_action(WT_Visibility::default_process);
     set_end_of_dwf_action(WT_End_Of_DWF::default_process);
     set_unknown_action(WT_Unknown::default_process);
     set_user_data_action(WT_UserData::default_process);

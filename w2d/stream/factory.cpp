@@ -5,6 +5,9 @@
 #include <new>
 
 #include "w2d/objects/color.h"
+#include "w2d/objects/font.h"
+#include "w2d/objects/pen_pattern.h"
+#include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
 #include "w2d/stream/attribute_state.h"
 #include "w2d/stream/file.h"
@@ -39,7 +42,7 @@ struct Single_Byte_Row {
 const Single_Byte_Row kSingleByte[] = {
     {0x02, make<WT_Unknown>}, // Bezier: known, no class
     {0x03, make<WT_Color>},
-    {0x06, nullptr},          // WT_Font
+    {0x06, make<WT_Font>},
     {0x07, nullptr},          // WT_Gouraud_Polytriangle
     {0x0B, nullptr},          // WT_Contour_Set
     {0x0C, nullptr},          // WT_Polyline
@@ -48,26 +51,26 @@ const Single_Byte_Row kSingleByte[] = {
     {0x11, nullptr},          // WT_Gouraud_Polyline
     {0x12, nullptr},          // WT_Filled_Ellipse / WT_Outline_Ellipse by fill
     {0x14, nullptr},          // WT_Polytriangle
-    {0x17, nullptr},          // WT_Line_Weight
-    {0x18, nullptr},          // WT_Text
+    {0x17, make<WT_Line_Weight>},
+    {0x18, make<WT_Text>},
     {'B', make<WT_Unknown>},  // Bezier
     {'C', make<WT_Color>},
     {'E', nullptr},           // ellipse by fill
-    {'F', nullptr},           // WT_Fill
-    {'G', nullptr},           // WT_Marker_Symbol
+    {'F', make<WT_Fill>},
+    {'G', make<WT_Marker_Symbol>},
     {'L', nullptr},           // WT_Polyline
     {'M', nullptr},           // WT_Polymarker
     {'N', nullptr},           // WT_Object_Node
     {'O', nullptr},           // WT_Origin
     {'P', nullptr},           // polygon by fill
     {'R', nullptr},           // ellipse by fill
-    {'S', nullptr},           // WT_Marker_Size
+    {'S', make<WT_Marker_Size>},
     {'T', nullptr},           // WT_Polytriangle
-    {'V', nullptr},           // WT_Visibility
+    {'V', make<WT_Visibility>},
     {'b', make<WT_Unknown>},  // Bezier
     {'c', make<WT_Color>},
     {'e', nullptr},           // ellipse by fill
-    {'f', nullptr},           // WT_Fill
+    {'f', make<WT_Fill>},
     {'g', nullptr},           // WT_Gouraud_Polytriangle
     {'k', nullptr},           // WT_Contour_Set
     {'l', nullptr},           // WT_Polyline
@@ -76,14 +79,14 @@ const Single_Byte_Row kSingleByte[] = {
     {'p', nullptr},           // polygon by fill
     {'q', nullptr},           // WT_Gouraud_Polyline
     {'r', nullptr},           // ellipse by fill
-    {'s', nullptr},           // WT_Marker_Size
+    {'s', make<WT_Marker_Size>},
     {'t', nullptr},           // WT_Polytriangle
-    {'v', nullptr},           // WT_Visibility
-    {'x', nullptr},           // WT_Text
+    {'v', make<WT_Visibility>},
+    {'x', make<WT_Text>},
     {0x8D, nullptr},          // WT_Polymarker
     {0x92, nullptr},          // ellipse by fill
     {0xAC, nullptr},          // WT_Layer
-    {0xCC, nullptr},          // WT_Line_Pattern
+    {0xCC, make<WT_Line_Pattern>},
 };
 
 struct Extended_ASCII_Row {
@@ -99,7 +102,7 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(BlockMeaning", 321, nullptr},
     {"(BlockRef", 351, nullptr},
     {"(Circle", 258, nullptr}, // ellipse by fill
-    {"(CodePage", 266, nullptr},
+    {"(CodePage", 266, make<WT_Code_Page>},
     {"(Color", 260, make<WT_Color>},
     {"(ColorMap", 261, make_cleared_color_map},
     {"(Comments", 262, nullptr},
@@ -108,7 +111,7 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(Created", 265, nullptr},
     {"(Creator", 264, nullptr},
     {"(DWF V", 268, make<WT_DWF_Header>},
-    {"(DashPattern", 267, nullptr},
+    {"(DashPattern", 267, make<WT_Dash_Pattern>},
     {"(Description", 269, nullptr},
     {"(Directory", 353, nullptr},
     {"(Ellipse", 270, nullptr}, // ellipse by fill
@@ -116,9 +119,9 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(Embedded_Font", 319, nullptr},
     {"(Encryption", 324, nullptr},
     {"(EndOfDWF", 272, make<WT_End_Of_DWF>},
-    {"(FillPattern", 315, nullptr},
-    {"(Font", 273, nullptr},
-    {"(FontExtension", 362, nullptr},
+    {"(FillPattern", 315, make<WT_Fill_Pattern>},
+    {"(Font", 273, make<WT_Font>},
+    {"(FontExtension", 362, make<WT_Font_Extension>},
     {"(GourLine", 367, nullptr},
     {"(Gouraud", 364, nullptr},
     {"(Group4PNGImage", 307, nullptr},
@@ -130,26 +133,26 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(InkedArea", 316, nullptr},
     {"(Keywords", 275, nullptr},
     {"(Layer", 276, nullptr},
-    {"(LinePattern", 277, nullptr},
-    {"(LineStyle", 279, nullptr},
-    {"(LineWeight", 278, nullptr},
-    {"(LinesOverwrite", 308, nullptr},
+    {"(LinePattern", 277, make<WT_Line_Pattern>},
+    {"(LineStyle", 279, make<WT_Line_Style>},
+    {"(LineWeight", 278, make<WT_Line_Weight>},
+    {"(LinesOverwrite", 308, make<WT_Merge_Control>},
     {"(Modified", 280, nullptr},
     {"(NamedView", 281, nullptr},
     {"(Node", 366, nullptr},
     {"(Orientation", 326, nullptr},
     {"(PenPat_Options", 357, nullptr},
-    {"(PenPattern", 357, nullptr},
+    {"(PenPattern", 357, make<WT_Pen_Pattern>},
     {"(PlotInfo", 282, nullptr},
     {"(PlotOptimized", 312, nullptr},
-    {"(Projection", 283, nullptr},
+    {"(Projection", 283, make<WT_Projection>},
     {"(Psswd", 329, nullptr},
     {"(SignData", 359, nullptr},
     {"(SourceCreated", 284, nullptr},
     {"(SourceFilename", 286, nullptr},
     {"(SourceModified", 285, nullptr},
     {"(Subject", 304, nullptr},
-    {"(Text", 287, nullptr},
+    {"(Text", 287, make<WT_Text>},
     {"(Time", 334, nullptr},
     {"(Title", 303, nullptr},
     {"(TrustedFontList", 320, nullptr},
@@ -187,7 +190,7 @@ const Extended_Binary_Row kExtendedBinary[] = {
     {335, 350, 350, nullptr}, // WT_BlockRef of format id
     {352, 352, 352, nullptr}, // WT_Directory
     {354, 354, 354, make<WT_UserData>},
-    {356, 356, 356, nullptr}, // WT_Pen_Pattern
+    {356, 356, 356, make<WT_Pen_Pattern>},
     {358, 358, 358, nullptr}, // WT_SignData
     {360, 360, 360, nullptr}, // WT_Guid_List
 };

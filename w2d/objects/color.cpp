@@ -50,6 +50,23 @@ void fill_palette_old(WT_RGBA32* map)
     static const WT_Byte greys[6] = {84, 118, 152, 186, 220, 255};
     for (int i = 0; i < 10; ++i)
         map[i] = WT_RGBA32(first[i][0], first[i][1], first[i][2]);
+    WT_Color_Map::fill_hue_entries(map, full, pale);
+    for (int i = 0; i < 6; ++i)
+        map[250 + i] = WT_RGBA32(greys[i], greys[i], greys[i]);
+}
+
+WT_RGBA32* allocate_entries(WT_Integer32 count)
+{
+    WT_RGBA32* map = new (std::nothrow) WT_RGBA32[count > 0 ? count : 1];
+    if (!map)
+        throw WT_Result::No_Memory;
+    return map;
+}
+
+} // namespace
+
+void WT_Color_Map::fill_hue_entries(WT_RGBA32* map, WT_Byte const (*full)[5], WT_Byte const (*pale)[5])
+{
     for (int h = 0; h < 24; ++h)
         for (int s = 0; s < 5; ++s)
             for (int t = 0; t < 2; ++t) {
@@ -67,19 +84,7 @@ void fill_palette_old(WT_RGBA32* map)
                 }
                 map[10 + 10 * h + 2 * s + t] = WT_RGBA32(r, g, b);
             }
-    for (int i = 0; i < 6; ++i)
-        map[250 + i] = WT_RGBA32(greys[i], greys[i], greys[i]);
 }
-
-WT_RGBA32* allocate_entries(WT_Integer32 count)
-{
-    WT_RGBA32* map = new (std::nothrow) WT_RGBA32[count > 0 ? count : 1];
-    if (!map)
-        throw WT_Result::No_Memory;
-    return map;
-}
-
-} // namespace
 
 // ---- WT_Color ----
 

@@ -102,6 +102,10 @@ public:
 
     static WT_Result default_process(WT_Color_Map& color_map, WT_File& file);
 
+    // Entries 10 to 249 of a hue palette: 24 hues of five shades, each full and pale, from
+    // the shades' level tables (the palette below version 38; the compression dictionary's).
+    static void fill_hue_entries(WT_RGBA32* map, WT_Byte const (*full)[5], WT_Byte const (*pale)[5]);
+
     // Largest map the ASCII form carries.
     static const WT_Integer32 kMaxAsciiSize = 65535;
 

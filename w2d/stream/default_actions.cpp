@@ -4,6 +4,7 @@
 #include "w2d/objects/color.h"
 #include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
+#include "w2d/stream/compressor.h"
 #include "w2d/stream/file.h"
 #include "w2d/stream/header.h"
 
@@ -11,6 +12,7 @@ void WT_File::install_default_actions()
 {
     set_color_action(WT_Color::default_process);
     set_color_map_action(WT_Color_Map::default_process);
+    set_compression_marker_action(WT_Compression_Marker::default_process);
     set_dwf_header_action(WT_DWF_Header::default_process);
     set_code_page_action(WT_Code_Page::default_process);
     set_dash_pattern_action(WT_Dash_Pattern::default_process);

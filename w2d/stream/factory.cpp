@@ -10,6 +10,7 @@
 #include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
 #include "w2d/stream/attribute_state.h"
+#include "w2d/stream/compressor.h"
 #include "w2d/stream/file.h"
 #include "w2d/stream/header.h"
 #include "w2d/stream/opcode.h"
@@ -32,6 +33,11 @@ WT_Object* make_cleared_color_map(WT_Unsigned_Integer16, WT_Attribute_State&)
     if (map)
         map->clear();
     return map;
+}
+
+WT_Object* make_compression_marker(WT_Unsigned_Integer16 id, WT_Attribute_State&)
+{
+    return new (std::nothrow) WT_Compression_Marker(id);
 }
 
 struct Single_Byte_Row {
@@ -177,8 +183,8 @@ const Extended_Binary_Row kExtendedBinary[] = {
     {9, 9, 306, nullptr},     // WT_PNG_Group4_Image, Group 4
     {12, 12, 305, nullptr},   // WT_PNG_Group4_Image, PNG
     {13, 13, 317, nullptr},   // WT_PNG_Group4_Image, Group 4X mapped
-    {16, 17, 301, nullptr},   // WT_Compression_Marker
-    {291, 291, 301, nullptr}, // WT_Compression_Marker
+    {16, 17, 301, make_compression_marker},
+    {291, 291, 301, make_compression_marker},
     {318, 318, 318, nullptr}, // WT_Embedded_Font
     {322, 322, 322, nullptr}, // WT_Block_Meaning
     {323, 323, 323, nullptr}, // WT_Encryption

@@ -2,6 +2,7 @@
 // store themselves into the rendition in effect; kinds without a line keep a null action,
 // which call_action answers with Ok.
 #include "w2d/objects/color.h"
+#include "w2d/objects/origin.h"
 #include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
 #include "w2d/stream/compressor.h"
@@ -31,6 +32,7 @@ void WT_File::install_default_actions()
     set_text_action(WT_Text::default_process);
     set_visibility_action(WT_Visibility::default_process);
     set_end_of_dwf_action(WT_End_Of_DWF::default_process);
+    set_origin_action(WT_Origin::default_process);
     set_unknown_action(WT_Unknown::default_process);
     set_user_data_action(WT_UserData::default_process);
 }

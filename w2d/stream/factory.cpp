@@ -6,6 +6,7 @@
 
 #include "w2d/objects/color.h"
 #include "w2d/objects/font.h"
+#include "w2d/objects/origin.h"
 #include "w2d/objects/pen_pattern.h"
 #include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
@@ -67,7 +68,7 @@ const Single_Byte_Row kSingleByte[] = {
     {'L', nullptr},           // WT_Polyline
     {'M', nullptr},           // WT_Polymarker
     {'N', nullptr},           // WT_Object_Node
-    {'O', nullptr},           // WT_Origin
+    {'O', make<WT_Origin>},
     {'P', nullptr},           // polygon by fill
     {'R', nullptr},           // ellipse by fill
     {'S', make<WT_Marker_Size>},

@@ -1,0 +1,100 @@
+#pragma once
+// The point list carried by every multi-point drawable: owned or borrowed storage, the
+// relative/absolute conversions against the file's current point, and the three stream
+// forms (32-bit relative, 16-bit relative, ASCII absolute).
+#include "w2d/stream/file.h"
+
+class WT_Point_Set {
+public:
+    // Largest count the binary count encoding carries (255 + 65,535 + 1).
+    static const WT_Integer32 Max_Binary_Count = 65791;
+
+    // Written after point `index` by lists that interleave data with their points (the
+    // colours of a Gouraud list).
+    typedef WT_Result (*Point_Trailer)(WT_File& file, WT_Integer32 index, void const* context);
+
+    WT_Point_Set();
+    // With copy clear the array is borrowed: it must outlive the set and is never changed.
+    WT_Point_Set(WT_Integer32 count, WT_Logical_Point const* points, WT_Boolean copy);
+    // A copy owns its points, so two sets never free one array.
+    WT_Point_Set(WT_Point_Set const& other);
+    WT_Point_Set& operator=(WT_Point_Set const& other);
+    virtual ~WT_Point_Set();
+
+    void clear();
+    // Throws WT_Result::No_Memory; a negative count or missing points: WT_Result::Bad_Usage.
+    void set(WT_Integer32 count, WT_Logical_Point const* points, WT_Boolean copy);
+
+    WT_Integer32 count() const { return m_count > 0 ? m_count : 0; }
+    WT_Integer32 allocated() const { return m_allocated; }
+    WT_Logical_Point const* points() const { return m_points; }
+    WT_Boolean transformed() const { return m_transformed; }
+    WT_Boolean relative() const { return m_relative; }
+
+    // In place; borrowed points are first copied into owned storage.
+    void transform(WT_Logical_Transform const& transform);
+    void make_relative(WT_File& file);
+    void make_absolute(WT_File& file);
+
+    WT_Boolean first_point_fits_16() const;
+    WT_Boolean deltas_fit_16() const;
+
+    WT_Boolean operator==(WT_Point_Set const& other) const;
+    WT_Boolean operator!=(WT_Point_Set const& other) const { return !(*this == other); }
+
+    // Writes opcode and list in the form the file and the points allow. The points are not
+    // changed: relative and transformed values are computed as they are written, and the
+    // file's current point ends on the last point. An empty set is refused (Bad_Usage):
+    // no form of the stream can carry it.
+    WT_Result serialize(WT_File& file, char ascii_opcode, WT_Byte opcode_32, WT_Byte opcode_16) const;
+    // The binary forms: the 16-bit one (with an origin before it when point 0 is out of
+    // reach) when every step fits, else the 32-bit one. At most Max_Binary_Count points.
+    WT_Result serialize_binary(WT_File& file, WT_Byte opcode_32, WT_Byte opcode_16, Point_Trailer trailer = nullptr,
+                               void const* context = nullptr) const;
+    // The ASCII form: geometry indent, head, " ", count, then the absolute points, a new
+    // indented line (and four spaces) before every per_line-th point, from point 0 when
+    // break_first is set, one space otherwise.
+    WT_Result serialize_ascii(WT_File& file, char const* head, WT_Integer32 per_line, WT_Boolean break_first,
+                              Point_Trailer trailer = nullptr, void const* context = nullptr) const;
+
+    // Operands after the opcode byte. Each resumes after WT_Result::Need_More_Data.
+    virtual WT_Result materialize_32(WT_File& file);
+    virtual WT_Result materialize_ascii(WT_File& file);
+    virtual WT_Result materialize_16(WT_File& file);
+    virtual WT_Result skip_32(WT_File& file);
+    virtual WT_Result skip_ascii(WT_File& file);
+    virtual WT_Result skip_16(WT_File& file);
+
+protected:
+    // Stages of the binary count, held in m_count while it is being read.
+    enum {
+        Count_Unread = 0,      // nothing read yet
+        Count_Escape_Read = -1 // the zero byte read, its 16-bit remainder next
+    };
+
+    // The binary count in stages kept in m_count; Ok once m_count is positive.
+    WT_Result read_binary_count(WT_File& file);
+    // The ASCII count (below 1 is Corrupt_Data) unless already read.
+    WT_Result read_ascii_count(WT_File& file);
+    // Owned storage of at least n points keeping the ones held (throws No_Memory).
+    void reserve(WT_Integer32 n);
+    // Storage for points up to index needed - 1 while they stream in: grows with what has
+    // arrived, never with the count the stream claims. No_Memory on failure.
+    WT_Result grow_for(WT_Integer32 needed);
+    // The point as it is written: transformed when the file asks and it is not yet.
+    WT_Logical_Point written_point(WT_File const& file, WT_Integer32 index) const;
+    // After a binary list was read into place: absolute, transformed when asked.
+    void finish_relative_read(WT_File& file);
+    void finish_absolute_read(WT_File& file);
+
+    WT_Integer32 m_count;
+    WT_Integer32 m_allocated; // 0: the points are borrowed (or there are none)
+    WT_Logical_Point* m_points;
+    WT_Boolean m_transformed;
+    WT_Boolean m_relative;
+    WT_Integer32 m_next_point; // next point a resumed read stores or skips
+
+private:
+    WT_Result read_binary_points(WT_File& file, WT_Boolean sixteen);
+    WT_Result skip_binary(WT_File& file, WT_Integer32 point_size);
+};

@@ -48,7 +48,7 @@ WT_Result WT_Unknown::skip_operands(WT_Opcode const& opcode, WT_File& file)
             m_stage = 0;
             return WT_Result::Corrupt_Data;
         }
-        result = file.read_byte_block(static_cast<WT_Integer32>(whole - static_cast<long long>(m_bytes.size())), m_bytes);
+        result = file.read_byte_block(static_cast<WT_Integer32>(whole), m_bytes);
     }
     if (result == WT_Result::Ok)
         m_stage = 0;
@@ -188,8 +188,7 @@ WT_Result WT_UserData::materialize(WT_Opcode const& opcode, WT_File& file)
                         return result;
                     m_incoming.push_back(byte);
                 }
-            } else if ((result = file.read_byte_block(m_size - static_cast<WT_Integer32>(m_incoming.size()),
-                                                      m_incoming)) != WT_Result::Ok) {
+            } else if ((result = file.read_byte_block(m_size, m_incoming)) != WT_Result::Ok) {
                 return result;
             }
             if (m_size > 0) {

@@ -104,7 +104,7 @@ void WT_File::reset_reader_states()
     m_read_hex_pair_stage = 0;
     m_read_hex_high = 0;
     m_list_index = 0;
-    m_skip_block_remaining = 0;
+    m_skip_block_end = 0;
 }
 
 void WT_File::set_file_mode(WT_Integer32 mode)

@@ -187,8 +187,9 @@ public:
     // nested binary blocks. With collected, every byte consumed is appended to it (nested
     // binary blocks are then read, not skipped), so the caller keeps the opcode whole.
     WT_Result skip_to_closing_paren(WT_Integer32 depth, std::vector<WT_Byte>* collected = nullptr);
-    // Appends bytes to into until it holds total bytes; grows with the data that arrives,
-    // so a huge size from the stream fails at the stream's end rather than at allocation.
+    // Appends bytes to into until it holds total bytes (call again with the same total after
+    // Need_More_Data); grows with the data that arrives, so a huge size from the stream fails
+    // at the stream's end rather than at allocation.
     WT_Result read_byte_block(WT_Integer32 total, std::vector<WT_Byte>& into);
 
     // Binary readers.
@@ -353,7 +354,7 @@ private:
     WT_Integer32 m_read_hex_pair_stage;
     WT_Byte m_read_hex_high;
     WT_Integer32 m_list_index;
-    WT_Integer32 m_skip_block_remaining; // bytes of a nested binary block still to collect
+    std::size_t m_skip_block_end; // collected size at which a nested binary block ends
 
     WT_Directory m_directory;
     WT_Unsigned_Integer16 m_skipped_byte_count;

@@ -317,14 +317,16 @@ WT_Result WT_File::skip_to_closing_paren(WT_Integer32 depth, std::vector<WT_Byte
     m_skipped_byte_count = 0;
     WT_Result result;
     for (;;) {
-        if (collected && m_skip_block_remaining > 0) {
+        if (collected && m_skip_block_end > collected->size()) {
             // A nested binary block is kept, not skipped, when the opcode is being collected.
-            std::size_t before = collected->size();
-            if ((result = read_byte_block(m_skip_block_remaining, *collected)) != WT_Result::Ok) {
-                m_skip_block_remaining -= static_cast<WT_Integer32>(collected->size() - before);
+            if (m_skip_block_end > 0x7FFFFFFF)
+                return WT_Result::Corrupt_Data;
+            if ((result = read_byte_block(static_cast<WT_Integer32>(m_skip_block_end), *collected)) != WT_Result::Ok) {
+                if (result != WT_Result::Need_More_Data)
+                    m_skip_block_end = 0;
                 return result;
             }
-            m_skip_block_remaining = 0;
+            m_skip_block_end = 0;
             continue;
         }
         WT_Byte byte;
@@ -368,7 +370,7 @@ WT_Result WT_File::skip_to_closing_paren(WT_Integer32 depth, std::vector<WT_Byte
             if (collected) {
                 for (int i = 0; i < 4; ++i)
                     collected->push_back(static_cast<WT_Byte>(static_cast<WT_Unsigned_Integer32>(length) >> (8 * i)));
-                m_skip_block_remaining = length;
+                m_skip_block_end = collected->size() + static_cast<std::size_t>(length);
             } else if ((result = skip(length)) != WT_Result::Ok) {
                 return result;
             }
@@ -380,7 +382,7 @@ WT_Result WT_File::read_byte_block(WT_Integer32 total, std::vector<WT_Byte>& int
 {
     if (total < 0)
         return WT_Result::Corrupt_Data;
-    std::size_t target = into.size() + static_cast<std::size_t>(total);
+    std::size_t target = static_cast<std::size_t>(total);
     while (into.size() < target) {
         std::size_t old = into.size();
         std::size_t chunk = target - old < static_cast<std::size_t>(kScratchSize) ? target - old : kScratchSize;

@@ -73,6 +73,23 @@ Read_Log read_stream(std::string const& bytes, Delivery const& delivery,
     return log;
 }
 
+Memory_Reader::Memory_Reader(std::string const& bytes, Delivery const& delivery, bool past_header)
+    : stream(bytes, delivery.chunk, delivery.pause)
+{
+    attach(file, stream);
+    file.set_file_mode(WT_File::File_Read);
+    file.open();
+    file.set_header_read(past_header);
+}
+
+WT_Result drive(std::function<WT_Result()> const& step)
+{
+    WT_Result result = WT_Result::Need_More_Data;
+    for (int guard = 0; guard < 1000000 && result == WT_Result::Need_More_Data; ++guard)
+        result = step();
+    return result;
+}
+
 void write_w2d_seed(std::string const& name, std::string const& stream)
 {
     tsf_test::write_fuzz_seed("w2d_read", name, std::string(1, '\0') + stream);

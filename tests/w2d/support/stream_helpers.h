@@ -43,6 +43,19 @@ struct Read_Log {
 Read_Log read_stream(std::string const& stream, Delivery const& delivery,
                      std::function<void(WT_Object&, WT_File&)> const& inspect = nullptr);
 
+// A file reading bytes from memory at a delivery pattern, opened in read mode. With
+// past_header the header counts as read, so readers and opcodes can be fed directly.
+struct Memory_Reader {
+    Memory_Stream stream;
+    WT_File file;
+    Memory_Reader(std::string const& bytes, Delivery const& delivery, bool past_header = true);
+    // Bytes not yet delivered to the file (what the next reads will see, put-back aside).
+    std::string rest() const { return stream.data.substr(stream.position); }
+};
+
+// Repeats step while it answers Need_More_Data (bounded), returning the first other result.
+WT_Result drive(std::function<WT_Result()> const& step);
+
 // Hands a whole stream to the w2d_read fuzz corpus (with the target's leading delivery byte).
 void write_w2d_seed(std::string const& name, std::string const& stream);
 

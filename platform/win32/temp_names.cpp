@@ -1,0 +1,50 @@
+#include "platform/win32/temp_names.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win32 {
+
+std::string UserTempFolder()
+{
+    const char* dir = std::getenv("TMPDIR");
+    std::string folder = dir && *dir ? dir : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+DWORD GetTempPathA(DWORD size, char* buffer)
+{
+    std::string path = UserTempFolder();
+    if (path.back() != '/')
+        path += '/';
+    const DWORD length = static_cast<DWORD>(path.size());
+    if (!buffer || size < length + 1)
+        return length + 1;
+    std::memcpy(buffer, path.c_str(), length + 1);
+    return length;
+}
+
+std::string CreatePrivateTempFolder(const char* prefix)
+{
+    if (!prefix || std::strchr(prefix, '/'))
+        return "";
+    std::string pattern = UserTempFolder();
+    if (pattern.back() != '/')
+        pattern += '/';
+    pattern += prefix;
+    pattern += "XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // mkdtemp makes the folder with mode 0700 and never reuses an existing name.
+    if (!mkdtemp(name.data()))
+        return "";
+    return name.data();
+}
+
+} // namespace win32

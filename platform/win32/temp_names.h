@@ -1,0 +1,23 @@
+#pragma once
+// Temporary names and folders. The user's temporary folder is $TMPDIR when it is set and not
+// empty, else /tmp.
+#include <string>
+
+#include "platform/com/ComTypes.h"
+
+namespace win32 {
+
+// The user's temporary folder, without a trailing separator.
+std::string UserTempFolder();
+
+// The user's temporary folder with a trailing "/", copied into buffer with its terminating 0
+// when it fits. Answers the length without the 0, or the size needed (0 included) when
+// buffer is too small.
+DWORD GetTempPathA(DWORD size, char* buffer);
+
+// Makes a new folder, readable by its owner only (mode 0700), under the user's temporary
+// folder, named prefix plus a unique suffix; the prefix may hold no separator. Its path, or ""
+// on failure.
+std::string CreatePrivateTempFolder(const char* prefix);
+
+} // namespace win32

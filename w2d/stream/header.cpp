@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "w2d/objects/font.h"
 #include "w2d/stream/file.h"
 
 WT_Result WT_DWF_Header::serialize(WT_File& file) const
@@ -10,7 +11,11 @@ WT_Result WT_DWF_Header::serialize(WT_File& file) const
     if (result != WT_Result::Ok)
         return result;
     WT_Integer32 version = file.heuristics().target_version();
-    // Old targets start with the font the old readers assume; the font class joins here.
+    if (version < 42) {
+        // Old readers assume no font: the next font sync then writes "courier".
+        file.rendition().font() = WT_Font(WT_String("undefined_font"), false, false, false, 0, 0, 0, 1024, 0, 1024, 1024, 0, 0);
+        file.desired_rendition().font() = WT_Font(WT_String("courier"), false, false, false, 0, 0, 0, 1024, 0, 1024, 1024, 0, 0);
+    }
     char text[32];
     int major = version / 100, minor = version % 100;
     if (version < 0 || major > 99)

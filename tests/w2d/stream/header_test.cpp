@@ -101,3 +101,23 @@ INSTANTIATE_TEST_SUITE_P(Targets, HeaderWrite,
                                            Write_Case{41, "(DWF V00.41)"}, Write_Case{710, "(W2D V07.10)"}));
 
 } // namespace
+
+namespace {
+
+TEST(HeaderWrite, OldTargetsStartWithCourier)
+{
+    std::string stream = write_stream(
+        [](WT_File& f) {
+            f.desired_rendition().mark(WT_Attribute_State::Font_Bit);
+            EXPECT_EQ(f.desired_rendition().sync(f, WT_Attribute_State::Font_Bit), WT_Result::Ok);
+        },
+        false, 41);
+    EXPECT_EQ(stream.rfind("(DWF V00.41)", 0), 0u);
+    EXPECT_NE(stream.find("courier"), std::string::npos) << stream;
+    std::string current = write_stream(
+        [](WT_File& f) { EXPECT_EQ(f.desired_rendition().sync(f, WT_Attribute_State::Font_Bit), WT_Result::Ok); },
+        false, 42);
+    EXPECT_EQ(current.find("courier"), std::string::npos) << current;
+}
+
+} // namespace

@@ -16,7 +16,7 @@ namespace attr_test {
 // A stream of the given version around body.
 inline std::string w2d(std::string const& body, int version = 600)
 {
-    char header[16];
+    char header[32];
     std::snprintf(header, sizeof(header), "%s%02d.%02d)", version < 600 ? "(DWF V" : "(W2D V", version / 100, version % 100);
     return std::string(header) + body + "(EndOfDWF)";
 }

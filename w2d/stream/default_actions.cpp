@@ -2,7 +2,10 @@
 // store themselves into the rendition in effect; kinds without a line keep a null action,
 // which call_action answers with Ok.
 #include "w2d/objects/color.h"
+#include "w2d/objects/contour_set.h"
+#include "w2d/objects/image.h"
 #include "w2d/objects/origin.h"
+#include "w2d/objects/png_group4_image.h"
 #include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
 #include "w2d/stream/compressor.h"
@@ -14,6 +17,7 @@ void WT_File::install_default_actions()
     set_color_action(WT_Color::default_process);
     set_color_map_action(WT_Color_Map::default_process);
     set_compression_marker_action(WT_Compression_Marker::default_process);
+    set_contour_set_action(WT_Contour_Set::default_process);
     set_dwf_header_action(WT_DWF_Header::default_process);
     set_code_page_action(WT_Code_Page::default_process);
     set_dash_pattern_action(WT_Dash_Pattern::default_process);
@@ -32,7 +36,9 @@ void WT_File::install_default_actions()
     set_text_action(WT_Text::default_process);
     set_visibility_action(WT_Visibility::default_process);
     set_end_of_dwf_action(WT_End_Of_DWF::default_process);
+    set_image_action(WT_Image::default_process);
     set_origin_action(WT_Origin::default_process);
+    set_png_group4_image_action(WT_PNG_Group4_Image::default_process);
     set_unknown_action(WT_Unknown::default_process);
     set_user_data_action(WT_UserData::default_process);
 }

@@ -5,9 +5,12 @@
 #include <new>
 
 #include "w2d/objects/color.h"
+#include "w2d/objects/contour_set.h"
 #include "w2d/objects/font.h"
+#include "w2d/objects/image.h"
 #include "w2d/objects/origin.h"
 #include "w2d/objects/pen_pattern.h"
+#include "w2d/objects/png_group4_image.h"
 #include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
 #include "w2d/stream/attribute_state.h"
@@ -26,6 +29,13 @@ template <class T>
 WT_Object* make(WT_Unsigned_Integer16, WT_Attribute_State&)
 {
     return new (std::nothrow) T();
+}
+
+// Classes built from the extended binary id (image formats).
+template <class T>
+WT_Object* make_of_id(WT_Unsigned_Integer16 id, WT_Attribute_State&)
+{
+    return new (std::nothrow) T(static_cast<WT_Byte>(id));
 }
 
 WT_Object* make_cleared_color_map(WT_Unsigned_Integer16, WT_Attribute_State&)
@@ -51,7 +61,7 @@ const Single_Byte_Row kSingleByte[] = {
     {0x03, make<WT_Color>},
     {0x06, make<WT_Font>},
     {0x07, nullptr},          // WT_Gouraud_Polytriangle
-    {0x0B, nullptr},          // WT_Contour_Set
+    {0x0B, make<WT_Contour_Set>},
     {0x0C, nullptr},          // WT_Polyline
     {0x0E, nullptr},          // WT_Object_Node
     {0x10, nullptr},          // WT_Polygon / WT_Polyline by fill
@@ -79,7 +89,7 @@ const Single_Byte_Row kSingleByte[] = {
     {'e', nullptr},           // ellipse by fill
     {'f', make<WT_Fill>},
     {'g', nullptr},           // WT_Gouraud_Polytriangle
-    {'k', nullptr},           // WT_Contour_Set
+    {'k', make<WT_Contour_Set>},
     {'l', nullptr},           // WT_Polyline
     {'m', nullptr},           // WT_Polymarker
     {'n', nullptr},           // WT_Object_Node
@@ -113,7 +123,7 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(Color", 260, make<WT_Color>},
     {"(ColorMap", 261, make_cleared_color_map},
     {"(Comments", 262, nullptr},
-    {"(Contour", 259, nullptr},
+    {"(Contour", 259, make<WT_Contour_Set>},
     {"(Copyright", 263, nullptr},
     {"(Created", 265, nullptr},
     {"(Creator", 264, nullptr},
@@ -131,12 +141,12 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(FontExtension", 362, make<WT_Font_Extension>},
     {"(GourLine", 367, nullptr},
     {"(Gouraud", 364, nullptr},
-    {"(Group4PNGImage", 307, nullptr},
+    {"(Group4PNGImage", 307, make<WT_PNG_Group4_Image>},
     {"(GroupBegin", 313, nullptr},
     {"(GroupEnd", 314, nullptr},
     {"(Guid", 332, nullptr},
     {"(GuidList", 361, nullptr},
-    {"(Image", 274, nullptr},
+    {"(Image", 274, make<WT_Image>},
     {"(InkedArea", 316, nullptr},
     {"(Keywords", 275, nullptr},
     {"(Layer", 276, nullptr},
@@ -180,10 +190,10 @@ struct Extended_Binary_Row {
 
 const Extended_Binary_Row kExtendedBinary[] = {
     {1, 1, 293, make_cleared_color_map},
-    {2, 8, -1, nullptr},      // WT_Image of format id
-    {9, 9, 306, nullptr},     // WT_PNG_Group4_Image, Group 4
-    {12, 12, 305, nullptr},   // WT_PNG_Group4_Image, PNG
-    {13, 13, 317, nullptr},   // WT_PNG_Group4_Image, Group 4X mapped
+    {2, 8, -1, make_of_id<WT_Image>},
+    {9, 9, 306, make_of_id<WT_PNG_Group4_Image>},
+    {12, 12, 305, make_of_id<WT_PNG_Group4_Image>},
+    {13, 13, 317, make_of_id<WT_PNG_Group4_Image>},
     {16, 17, 301, make_compression_marker},
     {291, 291, 301, make_compression_marker},
     {318, 318, 318, nullptr}, // WT_Embedded_Font

@@ -74,6 +74,13 @@ WT_Result WT_ZLib_Decompressor::inflate_some(std::uint8_t* out, int room, int& m
 
 WT_Result WT_ZLib_Decompressor::decompress(int count, int& amount, void* buffer)
 {
+    // Most reads are a few operand bytes that the output buffer already holds.
+    if (count > 0 && count <= m_output_end - m_output_start) {
+        std::memcpy(buffer, m_output + m_output_start, std::size_t(count));
+        m_output_start += count;
+        amount = count;
+        return WT_Result::Ok;
+    }
     amount = 0;
     if (count <= 0)
         return WT_Result::Ok;

@@ -288,3 +288,44 @@ TEST(CompressedBlocks, DamagedStreamsSeedTheFuzzer)
 }
 
 } // namespace
+
+namespace {
+
+// Reads count bytes through WT_File::read, asking again while the stream wants more time.
+WT_Result read_fully(WT_File& file, int count, std::string& out)
+{
+    out.assign(std::size_t(count), '\0');
+    WT_Result r = WT_Result::Need_More_Data;
+    for (int guard = 0; r == WT_Result::Need_More_Data && guard < 100000; ++guard)
+        r = file.read(count, &out[0]);
+    return r;
+}
+
+class BlockSkip : public ::testing::TestWithParam<w2d_test::Delivery> {};
+
+// A skip inside a block is decompressed, not seeked; reading then continues in the block and
+// on into the raw bytes after its "}".
+TEST_P(BlockSkip, SkipsInsideTheBlockAndReadsOnPastItsEnd)
+{
+    std::string content;
+    for (int i = 0; i < 3000; ++i)
+        content += char(i * 7 % 251);
+    std::string const block = compression_test::encode<WT_ZLib_Compressor>(600, content);
+    compression_test::Memory_File m(600, block.substr(kMarker) + "tail", GetParam());
+    m.file.set_compression_kind(0x11);
+    std::string got;
+    ASSERT_EQ(m.file.skip(1000), WT_Result::Ok);
+    ASSERT_EQ(read_fully(m.file, 10, got), WT_Result::Ok);
+    EXPECT_EQ(hex(got), hex(content.substr(1000, 10)));
+    ASSERT_EQ(m.file.skip(int(content.size()) - 1012), WT_Result::Ok);
+    ASSERT_EQ(read_fully(m.file, 5, got), WT_Result::Ok);
+    EXPECT_EQ(hex(got), hex(content.substr(content.size() - 2) + "tai"));
+    EXPECT_EQ(m.file.compression_kind(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, BlockSkip, ::testing::ValuesIn(w2d_test::deliveries()),
+                         [](::testing::TestParamInfo<w2d_test::Delivery> const& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

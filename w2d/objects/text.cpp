@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -423,19 +424,23 @@ WT_Result WT_Text::read_old_string(WT_Integer32 count_stage, WT_File& file)
 {
     if (m_stage == count_stage) {
         WT_TRY(file.read_count(m_old_string_length));
+        // The count is at most 65,791 units, so the buffer is bounded; it is kept for resumed
+        // calls.
+        try {
+            m_old_string.assign(static_cast<size_t>(m_old_string_length) + 1, 0);
+        } catch (std::bad_alloc const&) {
+            return WT_Result::No_Memory;
+        }
         m_stage = count_stage + 1;
     }
-    // The count is at most 65,791 units, so the buffer is bounded.
-    std::vector<WT_Unsigned_Integer16> units;
-    std::vector<char16_t> text;
+    WT_TRY(file.read_uint16_array(m_old_string_length, m_old_string.data()));
     try {
-        units.assign(static_cast<size_t>(m_old_string_length) + 1, 0);
-        WT_TRY(file.read_uint16_array(m_old_string_length, units.data()));
-        text.assign(units.begin(), units.end());
+        const std::u16string text(m_old_string.begin(), m_old_string.begin() + m_old_string_length);
+        m_string.set_unicode(m_old_string_length, text.c_str());
     } catch (std::bad_alloc const&) {
         return WT_Result::No_Memory;
     }
-    m_string.set_unicode(m_old_string_length, text.data());
+    std::vector<WT_Unsigned_Integer16>().swap(m_old_string);
     return WT_Result::Ok;
 }
 

@@ -170,5 +170,5 @@ private:
     // Only while an older layout is being read.
     std::unique_ptr<WT_Font> m_own_font;
     WT_Integer32 m_old_string_length;
-    std::vector<WT_Integer32> m_old_box; // a0 to a7 of the older basic layout
+    std::vector<WT_Unsigned_Integer16> m_old_string;
 };

@@ -3,6 +3,7 @@
 // through both output modes and every delivery pattern.
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,17 @@ inline std::string bytes(std::initializer_list<int> values)
 }
 
 // Writes object in each output mode, reads it back through every delivery and hands the
-// first object of the same class to check (with the reading file).
+// first object of the same class to check (with the reading file). Both streams also seed
+// the reader's fuzz corpus.
 template <class T>
 void round_trip(T const& object, std::function<void(T&, WT_File&)> const& check, int version = 600)
 {
     for (bool binary : {true, false}) {
         const std::string stream = w2d_test::write_stream([&](WT_File& file) { ASSERT_EQ(object.serialize(file), WT_Result::Ok); },
                                                           binary, version);
+        static std::map<std::string, int> written;
+        const std::string seed = "round_trip_" + std::to_string(object.object_id()) + (binary ? "_binary" : "_ascii");
+        w2d_test::write_w2d_seed(seed + "_" + std::to_string(written[seed]++), stream);
         for (auto const& delivery : w2d_test::deliveries()) {
             SCOPED_TRACE(std::string(binary ? "binary " : "ascii ") + delivery.name);
             int seen = 0;

@@ -22,6 +22,7 @@ class Fill_Read : public ::testing::TestWithParam<Read_Case> {};
 TEST_P(Fill_Read, KeepsTheValuesInTheRendition)
 {
     Read_Case const& c = GetParam();
+    w2d_test::write_w2d_seed(std::string("fill_") + c.name, w2d(c.body));
     for (auto const& delivery : w2d_test::deliveries()) {
         SCOPED_TRACE(delivery.name);
         bool checked = false;

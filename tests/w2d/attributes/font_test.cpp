@@ -40,6 +40,7 @@ class Font_Read_Forms : public ::testing::TestWithParam<Read_Case> {};
 TEST_P(Font_Read_Forms, ReadsEveryDelivery)
 {
     Read_Case const& c = GetParam();
+    w2d_test::write_w2d_seed(std::string("font_") + c.name, c.stream);
     for (auto const& delivery : w2d_test::deliveries()) {
         SCOPED_TRACE(delivery.name);
         Font_Read read = read_fonts(c.stream, delivery);

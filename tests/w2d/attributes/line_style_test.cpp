@@ -10,6 +10,8 @@ using attr_test::w2d;
 void expect_read(std::string const& body, std::function<void(WT_Line_Style const&)> const& check,
                  WT_Result end = WT_Result::End_Marker_Reached)
 {
+    static int seeds = 0;
+    w2d_test::write_w2d_seed("line_style_" + std::to_string(seeds++), w2d(body));
     for (auto const& delivery : w2d_test::deliveries()) {
         SCOPED_TRACE(delivery.name);
         bool checked = false;

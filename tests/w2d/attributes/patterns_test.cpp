@@ -24,6 +24,7 @@ class Pattern_Read : public ::testing::TestWithParam<Read_Case> {};
 TEST_P(Pattern_Read, KeepsThePatternsInTheRendition)
 {
     Read_Case const& c = GetParam();
+    w2d_test::write_w2d_seed(std::string("pattern_") + c.name, w2d(c.body));
     for (auto const& delivery : w2d_test::deliveries()) {
         SCOPED_TRACE(delivery.name);
         bool checked = false;

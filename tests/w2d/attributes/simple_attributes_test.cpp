@@ -24,6 +24,7 @@ class Simple_Attribute_Read : public ::testing::TestWithParam<Read_Case> {};
 TEST_P(Simple_Attribute_Read, ReadsEveryDelivery)
 {
     Read_Case const& c = GetParam();
+    w2d_test::write_w2d_seed(std::string("simple_") + c.name, w2d(c.body));
     for (auto const& delivery : w2d_test::deliveries()) {
         SCOPED_TRACE(delivery.name);
         auto log = w2d_test::read_stream(w2d(c.body), delivery);

@@ -12,22 +12,9 @@ namespace {
 // arrived, and writing needs no scratch copy of the list.
 const WT_Integer32 Slice = 1024;
 
-bool fits_16(WT_Integer32 v)
+bool in_16(WT_Integer32 v)
 {
     return v >= -32768 && v <= 32767;
-}
-
-bool fits_16(WT_Logical_Point const& p)
-{
-    return fits_16(p.m_x) && fits_16(p.m_y);
-}
-
-// Difference modulo 2^32, so that every int32 point survives the trip through relative form.
-WT_Logical_Point minus(WT_Logical_Point const& a, WT_Logical_Point const& b)
-{
-    return WT_Logical_Point(
-        static_cast<WT_Integer32>(static_cast<WT_Unsigned_Integer32>(a.m_x) - static_cast<WT_Unsigned_Integer32>(b.m_x)),
-        static_cast<WT_Integer32>(static_cast<WT_Unsigned_Integer32>(a.m_y) - static_cast<WT_Unsigned_Integer32>(b.m_y)));
 }
 
 WT_Logical_Point* allocate_points(WT_Integer32 n)
@@ -39,6 +26,18 @@ WT_Logical_Point* allocate_points(WT_Integer32 n)
 }
 
 } // namespace
+
+WT_Boolean WT_Point_Set::fits_16(WT_Logical_Point const& p)
+{
+    return in_16(p.m_x) && in_16(p.m_y);
+}
+
+WT_Logical_Point WT_Point_Set::minus(WT_Logical_Point const& a, WT_Logical_Point const& b)
+{
+    return WT_Logical_Point(
+        static_cast<WT_Integer32>(static_cast<WT_Unsigned_Integer32>(a.m_x) - static_cast<WT_Unsigned_Integer32>(b.m_x)),
+        static_cast<WT_Integer32>(static_cast<WT_Unsigned_Integer32>(a.m_y) - static_cast<WT_Unsigned_Integer32>(b.m_y)));
+}
 
 void WT_Drawable::update_bounds(WT_Point_Set const& set, WT_File* file)
 {

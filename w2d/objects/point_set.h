@@ -72,6 +72,11 @@ protected:
         Count_Escape_Read = -1 // the zero byte read, its 16-bit remainder next
     };
 
+    // Both coordinates in -32768..32767.
+    static WT_Boolean fits_16(WT_Logical_Point const& point);
+    // a - b modulo 2^32, so that every int32 point survives the trip through relative form.
+    static WT_Logical_Point minus(WT_Logical_Point const& a, WT_Logical_Point const& b);
+
     // The binary count in stages kept in m_count; Ok once m_count is positive.
     WT_Result read_binary_count(WT_File& file);
     // The ASCII count (below 1 is Corrupt_Data) unless already read.

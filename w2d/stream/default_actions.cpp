@@ -6,6 +6,7 @@
 #include "w2d/objects/image.h"
 #include "w2d/objects/origin.h"
 #include "w2d/objects/png_group4_image.h"
+#include "w2d/objects/polyline.h"
 #include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
 #include "w2d/stream/compressor.h"
@@ -39,6 +40,8 @@ void WT_File::install_default_actions()
     set_image_action(WT_Image::default_process);
     set_origin_action(WT_Origin::default_process);
     set_png_group4_image_action(WT_PNG_Group4_Image::default_process);
+    set_polygon_action(WT_Polygon::default_process);
+    set_polyline_action(WT_Polyline::default_process);
     set_unknown_action(WT_Unknown::default_process);
     set_user_data_action(WT_UserData::default_process);
 }

@@ -11,6 +11,7 @@
 #include "w2d/objects/origin.h"
 #include "w2d/objects/pen_pattern.h"
 #include "w2d/objects/png_group4_image.h"
+#include "w2d/objects/polyline.h"
 #include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
 #include "w2d/stream/attribute_state.h"
@@ -51,6 +52,14 @@ WT_Object* make_compression_marker(WT_Unsigned_Integer16 id, WT_Attribute_State&
     return new (std::nothrow) WT_Compression_Marker(id);
 }
 
+// The point-list opcodes mean a polygon while fill is on (reading it marks the fill bit).
+WT_Object* make_polygon_or_polyline(WT_Unsigned_Integer16, WT_Attribute_State& rendition)
+{
+    if (rendition.fill().fill())
+        return new (std::nothrow) WT_Polygon();
+    return new (std::nothrow) WT_Polyline();
+}
+
 struct Single_Byte_Row {
     WT_Byte opcode;
     Maker make;
@@ -62,9 +71,9 @@ const Single_Byte_Row kSingleByte[] = {
     {0x06, make<WT_Font>},
     {0x07, nullptr},          // WT_Gouraud_Polytriangle
     {0x0B, make<WT_Contour_Set>},
-    {0x0C, nullptr},          // WT_Polyline
+    {0x0C, make<WT_Polyline>},
     {0x0E, nullptr},          // WT_Object_Node
-    {0x10, nullptr},          // WT_Polygon / WT_Polyline by fill
+    {0x10, make_polygon_or_polyline},
     {0x11, nullptr},          // WT_Gouraud_Polyline
     {0x12, nullptr},          // WT_Filled_Ellipse / WT_Outline_Ellipse by fill
     {0x14, nullptr},          // WT_Polytriangle
@@ -75,11 +84,11 @@ const Single_Byte_Row kSingleByte[] = {
     {'E', nullptr},           // ellipse by fill
     {'F', make<WT_Fill>},
     {'G', make<WT_Marker_Symbol>},
-    {'L', nullptr},           // WT_Polyline
+    {'L', make<WT_Polyline>},
     {'M', nullptr},           // WT_Polymarker
     {'N', nullptr},           // WT_Object_Node
     {'O', make<WT_Origin>},
-    {'P', nullptr},           // polygon by fill
+    {'P', make_polygon_or_polyline},
     {'R', nullptr},           // ellipse by fill
     {'S', make<WT_Marker_Size>},
     {'T', nullptr},           // WT_Polytriangle
@@ -90,10 +99,10 @@ const Single_Byte_Row kSingleByte[] = {
     {'f', make<WT_Fill>},
     {'g', nullptr},           // WT_Gouraud_Polytriangle
     {'k', make<WT_Contour_Set>},
-    {'l', nullptr},           // WT_Polyline
+    {'l', make<WT_Polyline>},
     {'m', nullptr},           // WT_Polymarker
     {'n', nullptr},           // WT_Object_Node
-    {'p', nullptr},           // polygon by fill
+    {'p', make_polygon_or_polyline},
     {'q', nullptr},           // WT_Gouraud_Polyline
     {'r', nullptr},           // ellipse by fill
     {'s', make<WT_Marker_Size>},

@@ -1,0 +1,48 @@
+#pragma once
+// Line drawables: open polylines (which the writer may hold back and join) and closed,
+// filled polygons. Their point-list opcodes are shared; the fill in effect tells them apart.
+#include "w2d/objects/point_set.h"
+
+class WT_Polyline : public WT_Drawable, public WT_Point_Set {
+public:
+    WT_Polyline() {}
+    // With copy clear the points are borrowed and must outlive the polyline.
+    WT_Polyline(WT_Integer32 count, WT_Logical_Point const* points, WT_Boolean copy)
+        : WT_Point_Set(count, points, copy) {}
+
+    WT_ID object_id() const override { return Polyline_ID; }
+    WT_Result materialize(WT_Opcode const& opcode, WT_File& file) override;
+    WT_Result process(WT_File& file) override;
+    WT_Result serialize(WT_File& file) const override;
+    WT_Result skip_operands(WT_Opcode const& opcode, WT_File& file) override;
+    WT_Result delay(WT_File& file) const override;
+    WT_Result dump(WT_File& file) const override;
+    // Joins other when it continues this one at either end (it may be reversed); the
+    // joined list grows owned storage, borrowed points are copied first.
+    WT_Boolean merge(WT_Drawable const& other) override;
+    void update_bounds(WT_File* file) override;
+
+    static WT_Result default_process(WT_Polyline& polyline, WT_File& file);
+
+private:
+    // In a held-back copy: whether fill was on in the stream when it was held back. An
+    // attribute's sync updates the rendition before it flushes this copy, so at that point
+    // the rendition may already show a fill the stream does not have yet. -1: not held back.
+    signed char m_stream_fill = -1;
+};
+
+class WT_Polygon : public WT_Drawable, public WT_Point_Set {
+public:
+    WT_Polygon() {}
+    WT_Polygon(WT_Integer32 count, WT_Logical_Point const* points, WT_Boolean copy)
+        : WT_Point_Set(count, points, copy) {}
+
+    WT_ID object_id() const override { return Polygon_ID; }
+    WT_Result materialize(WT_Opcode const& opcode, WT_File& file) override;
+    WT_Result process(WT_File& file) override;
+    WT_Result serialize(WT_File& file) const override;
+    WT_Result skip_operands(WT_Opcode const& opcode, WT_File& file) override;
+    void update_bounds(WT_File* file) override;
+
+    static WT_Result default_process(WT_Polygon& polygon, WT_File& file);
+};

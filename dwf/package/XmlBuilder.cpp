@@ -1,0 +1,237 @@
+#include "dwf/package/XmlBuilder.h"
+
+#include <cstring>
+#include <limits>
+
+#include "dwf/foundation/NumberText.h"
+#include "platform/com/HResult.h"
+
+using DWFUtil::String;
+using namespace DWFXmlFramework;
+
+namespace DWFXmlBuilder {
+
+namespace {
+
+const HandlerEntry kNoHandlers[] = {{nullptr, nullptr}};
+
+// The part of text behind its first ':'; "" when it has none.
+String behindColon(const String& text)
+{
+    int colon = text.find(u':');
+    if (colon < 0)
+        return String();
+    return text.substring(static_cast<unsigned>(colon) + 1);
+}
+
+// The leading number of a version text, as the runtime's atof reads it; a value beyond
+// the double range reads as infinite with its sign.
+double leadingNumber(const String& text)
+{
+    double value = 0.0;
+    const char* s = text.toUtf8();
+    if (DWFUtil::ReadDouble(s, value))
+        return value;
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r' || *s == '\f' || *s == '\v')
+        ++s;
+    bool negative = *s == '-';
+    const char* e = std::strpbrk(s, "eE");
+    if (e && e[1] == '-')
+        return 0.0; // underflow
+    double inf = std::numeric_limits<double>::infinity();
+    return negative ? -inf : inf;
+}
+
+} // namespace
+
+XmlBuilder::XmlBuilder(const XmlNameRef& name) : m_name(name) {}
+
+XmlBuilder::XmlBuilder(const String& name) : m_name(XmlNameRef(new XmlName(name))) {}
+
+XmlBuilder::~XmlBuilder() = default;
+
+void XmlBuilder::finish() {}
+
+int32_t XmlBuilder::addChild(XmlBuilder* child)
+{
+    if (!child)
+        return 0;
+    const std::type_info& type = typeid(*child);
+    for (const HandlerEntry* e = handlerTable(); e && e->take; ++e)
+        if (*e->childType == type)
+            return e->take(*this, *child);
+    return 0;
+}
+
+void XmlBuilder::appendText(const String& text)
+{
+    if (!text.isEmpty())
+        m_text += text;
+}
+
+XmlBuilderRef XmlBuilder::createChildBuilder(const XmlNameRef& name)
+{
+    if (!name)
+        throw DWF::DwfResult::InvalidArgument;
+    auto* p = m_factories.find(name->localName());
+    if (p == m_factories.end()) {
+        const String& fallback = name->storedLocalName().isEmpty() ? name->writtenName() : name->storedLocalName();
+        p = m_factories.find(fallback);
+    }
+    if (p == m_factories.end() || !p->value)
+        return XmlBuilderRef();
+    return p->value(name);
+}
+
+void XmlBuilder::setAttributes(const AttributeList& attributes)
+{
+    for (const DWFUtil::XmlParser::Attribute& a : attributes)
+        m_attributes.insert(a.name, a.value);
+}
+
+const HandlerEntry* XmlBuilder::handlerTable() const { return kNoHandlers; }
+
+void XmlBuilder::addPrefixMappings(const XmlPrefixMappingList& mappings)
+{
+    for (const XmlPrefixMappingRef& m : mappings)
+        m_prefixMappings.push_back(m);
+}
+
+void XmlBuilder::registerChild(const XmlNameRef& name, BuilderFactory factory)
+{
+    if (name)
+        m_factories.insert(name->localName(), factory);
+}
+
+void XmlBuilder::registerChild(const char* localName, BuilderFactory factory)
+{
+    m_factories.insert(String(localName), factory);
+}
+
+bool XmlBuilder::findAttribute(DWFXmlObjects::XmlAttributeObject& attribute, const AttributeList& attributes)
+{
+    const XmlNameRef& own = attribute.xmlName();
+    String whole = own ? own->writtenName() : String();
+    String local = own ? own->storedLocalName() : String();
+    if (local.isEmpty() && whole.find(u':') > 0)
+        local = behindColon(whole);
+    for (const DWFUtil::XmlParser::Attribute& a : attributes) {
+        const String& n = a.name;
+        String nl = behindColon(n);
+        bool match = (!n.isEmpty() && !whole.isEmpty() && n == whole) || (!local.isEmpty() && n == local) ||
+                     (!nl.isEmpty() && ((!whole.isEmpty() && nl == whole) || (!local.isEmpty() && nl == local)));
+        if (match)
+            return attribute.fromString(a.value.xmlUnescape());
+    }
+    return false;
+}
+
+String VersionFromMappings(const XmlPrefixMappingList& mappings, const char* stem)
+{
+    String prefix = String(stem) + ":";
+    for (const XmlPrefixMappingRef& m : mappings)
+        if (m && m->namespaceUri().find(prefix) == 0)
+            return m->namespaceUri().substring(prefix.length());
+    return String();
+}
+
+void CheckVersion(const String& version, const char* supported)
+{
+    if (version.isEmpty())
+        return;
+    if (leadingNumber(version) - leadingNumber(String(supported)) > 1.0)
+        throw DWF::DwfResult::VersionTooNew;
+}
+
+XmlBuilderDriver::XmlBuilderDriver(const XmlBuilderRef& root) : m_root(root) {}
+
+XmlBuilderDriver::~XmlBuilderDriver() = default;
+
+int32_t XmlBuilderDriver::startPrefixMapping(const String& uri, const String& prefix, const String& schemaLocation)
+{
+    XmlPrefixMapping* mapping = new (std::nothrow) XmlPrefixMapping(uri, prefix, schemaLocation);
+    if (!mapping)
+        return E_OUTOFMEMORY;
+    m_pending.push_back(XmlPrefixMappingRef(mapping));
+    return 0;
+}
+
+int32_t XmlBuilderDriver::startElement(const DWFUtil::XmlParser::Element& element)
+{
+    if (element.name.isEmpty())
+        return 0;
+    // A second document element would run the root builder twice.
+    if (m_stack.empty() && m_rootFinished)
+        throw DWF::DwfResult::MalformedXml;
+    if (m_stack.size() >= kMaxDepth)
+        throw DWF::DwfResult::MalformedXml;
+    if (!m_root)
+        throw DWF::DwfResult::WrongState;
+    String qualifier, local;
+    int colon = element.name.find(u':');
+    if (colon >= 0) {
+        qualifier = element.name.substring(0, static_cast<unsigned>(colon));
+        local = element.name.substring(static_cast<unsigned>(colon) + 1);
+    }
+    XmlNameRef name(new XmlName(qualifier, local, element.name));
+    XmlBuilderRef builder;
+    if (m_stack.empty()) {
+        builder = m_root;
+        builder->setName(name);
+    } else {
+        builder = m_stack.back()->createChildBuilder(name);
+        if (!builder) {
+            XmlBuilder* plain = new (std::nothrow) XmlBuilder(name);
+            // The stack would no longer match the open elements: end the parse here.
+            if (!plain)
+                throw DWF::DwfResult::OutOfMemory;
+            builder = XmlBuilderRef(plain);
+        }
+    }
+    builder->addPrefixMappings(m_pending);
+    m_declared.addAll(m_pending);
+    m_pending.clear();
+    builder->setAttributes(element.attributes);
+    m_stack.push_back(builder);
+    return 0;
+}
+
+int32_t XmlBuilderDriver::endElement(const DWFUtil::XmlParser::Element& element)
+{
+    if (element.name.isEmpty() || m_stack.empty())
+        return 0;
+    XmlBuilderRef child = m_stack.back();
+    m_stack.pop_back();
+    child->appendText(element.text);
+    child->finish();
+    if (!m_stack.empty())
+        m_stack.back()->addChild(child.Object());
+    else
+        m_rootFinished = true;
+    return 0;
+}
+
+int32_t XmlBuilderDriver::endPrefixMapping(const String& uri)
+{
+    m_declared.remove(uri);
+    return 0;
+}
+
+int32_t BuildFromStream(const XmlBuilderRef& root, IStream* stream)
+{
+    XmlBuilderDriver driver(root);
+    DWFUtil::XmlParser parser(&driver);
+    int32_t result;
+    try {
+        result = parser.parse(stream);
+    } catch (DWF::DwfResult::Enum code) {
+        return code;
+    } catch (const DWF::DwfResult& code) {
+        return code.code();
+    }
+    if (result < 0)
+        return result;
+    return driver.rootFinished() ? 0 : static_cast<int32_t>(DWF::DwfResult::MissingPart);
+}
+
+} // namespace DWFXmlBuilder

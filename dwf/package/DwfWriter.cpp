@@ -1,0 +1,279 @@
+#include "dwf/package/DwfWriter.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <zlib.h>
+
+#include "dwf/foundation/DwfResult.h"
+#include "dwf/foundation/zip/ZipWriter.h"
+#include "dwf/package/SectionDescriptor.h"
+#include "dwf/package/SectionManager.h"
+
+using DWFUtil::String;
+
+namespace DWFWriter {
+
+namespace {
+
+constexpr uint32_t PackageVersion = 600;
+// Behind the local header's fixed part sits the member's name.
+constexpr int64_t LocalHeaderNameOffset = 30;
+
+int32_t g_lastDestruction = 0;
+
+const char* passwordOf(const String& password) { return password.isEmpty() ? nullptr : password.toUtf8(); }
+
+} // namespace
+
+DwfWriter::DwfWriter(const String& path, SectionManager* manager, const String& typeName,
+                     const ResourceHandlerRef& typeHandler, const String& password, uint32_t version)
+    : m_manager(manager), m_path(path), m_version(version), m_password(password), m_typeName(typeName),
+      m_typeHandler(typeHandler)
+{
+    int32_t result = open();
+    if (result != 0)
+        throw static_cast<DWF::DwfResult::Enum>(result);
+}
+
+DwfWriter::DwfWriter(const String& path, SectionManager* manager, const String& typeName,
+                     const ResourceHandlerRef& typeHandler, uint32_t version)
+    : DwfWriter(path, manager, typeName, typeHandler, String(), version)
+{
+}
+
+DwfWriter::~DwfWriter()
+{
+    try {
+        if (isOpen())
+            close();
+    } catch (...) {
+        // Destruction must not throw; the archive is dropped unfinished.
+        if (m_zip) {
+            ZipWriterClose(m_zip, nullptr);
+            m_zip = nullptr;
+        }
+    }
+    g_lastDestruction = m_liveDescriptors ? DWF::DwfResult::DescriptorsOutstanding : 0;
+}
+
+int32_t DwfWriter::lastDestructionResult() { return g_lastDestruction; }
+
+int32_t DwfWriter::open()
+{
+    if (m_version != PackageVersion)
+        return DWF::DwfResult::UnsupportedVersion;
+    if (m_zip)
+        return 0;
+    m_zip = ZipWriterOpen(m_path.toUtf8(), 0, static_cast<int>(m_version));
+    return m_zip ? 0 : DWF::DwfResult::ZipFailed;
+}
+
+bool DwfWriter::startEntry(const String& name)
+{
+    m_zipEntryStarted = false;
+    if (ZipWriterOpenEntry(m_zip, name.toUtf8(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                           Z_DEFAULT_COMPRESSION, passwordOf(m_password)) != 0)
+        return false;
+    m_zipEntryStarted = true;
+    return true;
+}
+
+bool DwfWriter::openEntry(SectionDescriptor* descriptor, const String& name, const String& role, const String& mime)
+{
+    if (m_entryOpen || !m_zip || name.isEmpty())
+        return false;
+    if (!startEntry(name))
+        return false;
+    m_entryOpen = m_manager && m_manager->addResource(descriptor, name, role, mime);
+    if (m_entryOpen) {
+        m_openName = name;
+        _resourceInfo info;
+        info.localHeaderPosition = static_cast<uint32_t>(m_zip->entry.localHeaderPosition);
+        info.dataPosition = static_cast<uint32_t>(m_zip->entry.dataPosition);
+        m_records.erase(name);
+        m_records.insert(name, info);
+    }
+    return m_entryOpen;
+}
+
+bool DwfWriter::write(const void* bytes, uint32_t count)
+{
+    if (!m_entryOpen || !m_zip)
+        return false;
+    if (ZipWriterWrite(m_zip, bytes, count) != 0) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool DwfWriter::finishEntry()
+{
+    int result = ZipWriterCloseEntry(m_zip);
+    m_zipEntryStarted = false;
+    auto* record = m_records.find(m_openName);
+    if (record != m_records.end()) {
+        record->value.uncompressedSize = static_cast<uint32_t>(m_zip->entry.uncompressedSize);
+        record->value.compressedSize = static_cast<uint32_t>(m_zip->entry.compressedSize);
+        record->value.centralHeader = m_zip->entry.storedCentralHeader;
+    }
+    return result == 0;
+}
+
+bool DwfWriter::closeEntry()
+{
+    if (!m_entryOpen || !m_zip)
+        return false;
+    // The zip writer ends its entry whatever the outcome; a member that could not be
+    // finished is a failure of the package, not a reason to refuse every later member.
+    bool closed = finishEntry();
+    m_entryOpen = false;
+    if (!closed)
+        m_failed = true;
+    return closed;
+}
+
+bool DwfWriter::close()
+{
+    if (!m_zip)
+        return false;
+    if (m_entryOpen)
+        closeEntry();
+    bool ok = !m_failed;
+    m_openName = String("manifest.xml");
+    if (startEntry(m_openName)) {
+        m_entryOpen = true;
+        m_records.erase(m_openName);
+        _resourceInfo info;
+        info.localHeaderPosition = static_cast<uint32_t>(m_zip->entry.localHeaderPosition);
+        info.dataPosition = static_cast<uint32_t>(m_zip->entry.dataPosition);
+        m_records.insert(m_openName, info);
+        std::unique_ptr<DwfResourceWriter> out(new (std::nothrow) DwfResourceWriter(this));
+        if (!out) {
+            ZipWriterClose(m_zip, nullptr);
+            m_zip = nullptr;
+            m_entryOpen = false;
+            throw DWF::DwfResult::OutOfMemory;
+        }
+        String manifest = m_manager ? m_manager->writeManifest() : String();
+        out->write(manifest);
+        if (out->failed())
+            ok = false;
+        if (!finishEntry())
+            ok = false;
+        m_entryOpen = false;
+    } else {
+        ok = false;
+    }
+    if (ZipWriterClose(m_zip, nullptr) != 0)
+        ok = false;
+    m_zip = nullptr;
+    m_zipEntryStarted = false;
+    m_failed = !ok;
+    return ok;
+}
+
+bool DwfWriter::uniqueName(const String& prefix, String& name)
+{
+    return m_manager && m_manager->uniqueName(prefix, name);
+}
+
+bool DwfWriter::uniqueResourceName(SectionDescriptor* descriptor, const String& extension, String& name)
+{
+    return m_manager && m_manager->uniqueResourceName(descriptor, extension, name);
+}
+
+bool DwfWriter::addSection(SectionDescriptor* descriptor)
+{
+    if (!m_zip || !descriptor || !m_manager)
+        return false;
+    return m_manager->addSection(descriptor);
+}
+
+bool DwfWriter::addInterface(const String& objectId, const String& name, const String& href)
+{
+    return m_manager && m_manager->addInterface(objectId, name, href);
+}
+
+bool DwfWriter::addProperty(const String& name, const String& value)
+{
+    return m_manager && m_manager->addProperty(name, value);
+}
+
+uint32_t DwfWriter::entrySize(const String& name) const
+{
+    const auto* record = m_records.find(name);
+    return record == m_records.end() ? 0 : record->value.uncompressedSize;
+}
+
+bool DwfWriter::readStoredEntry(const String& name, void* buffer, uint32_t& size)
+{
+    const auto* record = m_records.find(name);
+    if (record == m_records.end())
+        return false;
+    if (!buffer) {
+        size = record->value.compressedSize;
+        return true;
+    }
+    if (size < record->value.compressedSize || !m_zip)
+        return false;
+    std::FILE* file = m_zip->file;
+    std::fflush(file);
+    const off_t back = ftello(file);
+    if (back < 0 || fseeko(file, record->value.dataPosition, SEEK_SET) != 0)
+        return false;
+    size_t got = std::fread(buffer, 1, record->value.compressedSize, file);
+    bool ok = got == record->value.compressedSize;
+    if (fseeko(file, back, SEEK_SET) != 0)
+        ok = false;
+    if (ok)
+        size = record->value.compressedSize;
+    return ok;
+}
+
+bool DwfWriter::blankEntryName(const String& name)
+{
+    const auto* record = m_records.find(name);
+    if (record == m_records.end() || !m_zip)
+        return false;
+    const uint32_t length = name.utf8Length();
+    std::fflush(m_zip->file);
+    if (ZipWriterReserveSpace(m_zip->file, record->value.localHeaderPosition + LocalHeaderNameOffset, length) != 0)
+        return false;
+    // The central header is kept in memory until the archive closes; its name follows its
+    // 46-byte fixed part.
+    if (record->value.centralHeader)
+        ZipWriterFillBlanks(record->value.centralHeader + 46, length);
+    return true;
+}
+
+bool DwfWriter::openClosedSection(const String& sourceHref, const String& title, ClosedSectionDescriptor*& descriptor)
+{
+    descriptor = nullptr;
+    String provider, directory;
+    if (!m_manager || !m_manager->findSectionBySource(sourceHref, title, provider, directory))
+        return false;
+    descriptor = new (std::nothrow) ClosedSectionDescriptor(this, String(), title, sourceHref, provider, directory);
+    if (!descriptor)
+        throw DWF::DwfResult::OutOfMemory;
+    return true;
+}
+
+bool DwfWriter::openClosedSectionByDirectory(const String& directory, ClosedSectionDescriptor*& descriptor)
+{
+    descriptor = nullptr;
+    String href, title;
+    if (!m_manager || !m_manager->sectionSource(directory, href, title))
+        return false;
+    return openClosedSection(href, title, descriptor);
+}
+
+bool DwfWriter::openClosedSectionBySource(const String& sourceHref, ClosedSectionDescriptor*& descriptor)
+{
+    return openClosedSection(sourceHref, String(), descriptor);
+}
+
+} // namespace DWFWriter

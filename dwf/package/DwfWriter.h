@@ -1,0 +1,96 @@
+#pragma once
+// Writes one DWF 6 package: the zip archive behind the version prefix, one member at a time
+// on behalf of a section descriptor, and "manifest.xml" with the central directory on close.
+#include <cstdint>
+
+#include "dwf/foundation/Map.h"
+#include "dwf/foundation/ObjectRef.h"
+#include "dwf/foundation/String.h"
+#include "dwf/package/ResourceHandler.h"
+
+struct ZipWriter;
+
+namespace DWFWriter {
+
+class SectionManager;
+class SectionDescriptor;
+class ClosedSectionDescriptor;
+
+class DwfWriter {
+public:
+    struct _resourceInfo {
+        uint32_t uncompressedSize = 0;
+        uint32_t compressedSize = 0;
+        uint32_t localHeaderPosition = 0;
+        uint32_t dataPosition = 0;
+        unsigned char* centralHeader = nullptr;
+    };
+
+    // Opens the package; a failure to open is thrown as a DwfResult.
+    DwfWriter(const DWFUtil::String& path, SectionManager* manager, const DWFUtil::String& typeName,
+              const ResourceHandlerRef& typeHandler, const DWFUtil::String& password, uint32_t version);
+    DwfWriter(const DWFUtil::String& path, SectionManager* manager, const DWFUtil::String& typeName,
+              const ResourceHandlerRef& typeHandler, uint32_t version);
+    DwfWriter(const DwfWriter&) = delete;
+    DwfWriter& operator=(const DwfWriter&) = delete;
+    ~DwfWriter();
+
+    int32_t open();
+    bool openEntry(SectionDescriptor* descriptor, const DWFUtil::String& name, const DWFUtil::String& role,
+                   const DWFUtil::String& mime);
+    bool write(const void* bytes, uint32_t count);
+    bool closeEntry();
+    bool close();
+
+    bool uniqueName(const DWFUtil::String& prefix, DWFUtil::String& name);
+    bool uniqueResourceName(SectionDescriptor* descriptor, const DWFUtil::String& extension, DWFUtil::String& name);
+    bool addSection(SectionDescriptor* descriptor);
+    bool addInterface(const DWFUtil::String& objectId, const DWFUtil::String& name, const DWFUtil::String& href);
+    bool addProperty(const DWFUtil::String& name, const DWFUtil::String& value);
+
+    uint32_t entrySize(const DWFUtil::String& name) const;
+    bool readStoredEntry(const DWFUtil::String& name, void* buffer, uint32_t& size);
+    bool blankEntryName(const DWFUtil::String& name);
+
+    bool openClosedSection(const DWFUtil::String& sourceHref, const DWFUtil::String& title,
+                           ClosedSectionDescriptor*& descriptor);
+    bool openClosedSectionByDirectory(const DWFUtil::String& directory, ClosedSectionDescriptor*& descriptor);
+    bool openClosedSectionBySource(const DWFUtil::String& sourceHref, ClosedSectionDescriptor*& descriptor);
+
+    void addSectionDescriptor() { ++m_liveDescriptors; }
+    void removeSectionDescriptor()
+    {
+        if (m_liveDescriptors)
+            --m_liveDescriptors;
+    }
+    uint32_t liveDescriptors() const { return m_liveDescriptors; }
+
+    SectionManager* sectionManager() const { return m_manager; }
+    bool isOpen() const { return m_zip != nullptr; }
+    bool entryOpen() const { return m_entryOpen; }
+    // True once a member or the manifest could not be written completely.
+    bool failed() const { return m_failed; }
+    // -12 when the writer was destroyed with descriptors alive; the destructor cannot throw.
+    static int32_t lastDestructionResult();
+
+private:
+    bool startEntry(const DWFUtil::String& name);
+    bool finishEntry();
+
+    ZipWriter* m_zip = nullptr;
+    SectionManager* m_manager;
+    DWFUtil::Map<DWFUtil::String, _resourceInfo> m_records;
+    DWFUtil::String m_openName;
+    DWFUtil::String m_path;
+    bool m_entryOpen = false;
+    // A zip entry started for a member the manager refused: it must be ended before the next.
+    bool m_zipEntryStarted = false;
+    bool m_failed = false;
+    uint32_t m_liveDescriptors = 0;
+    uint32_t m_version;
+    DWFUtil::String m_password;
+    DWFUtil::String m_typeName;
+    ResourceHandlerRef m_typeHandler;
+};
+
+} // namespace DWFWriter

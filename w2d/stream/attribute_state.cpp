@@ -2,7 +2,7 @@
 
 #include "w2d/stream/file.h"
 
-WT_Result WT_Page_Settings::sync(WT_File&, WT_Unsigned_Integer32 mask)
+WT_Result WT_Page_Settings::sync(WT_File& file, WT_Unsigned_Integer32 mask)
 {
     // The page-settings members join here, lowest bit first (view, background, plot
     // optimized, inked area, pen-pattern options).
@@ -10,6 +10,11 @@ WT_Result WT_Page_Settings::sync(WT_File&, WT_Unsigned_Integer32 mask)
         WT_Unsigned_Integer32 bit = rest & (0u - rest);
         WT_Result result = WT_Result::Ok;
         switch (bit) {
+        case View_Bit: result = m_view.sync(file); break;
+        case Background_Bit: result = m_background.sync(file); break;
+        case Plot_Optimized_Bit: result = m_plot_optimized.sync(file); break;
+        case Inked_Area_Bit: result = m_inked_area.sync(file); break;
+        case PenPat_Options_Bit: result = m_penpat_options.sync(file); break;
         default: break;
         }
         if (result != WT_Result::Ok)

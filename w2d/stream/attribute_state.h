@@ -19,7 +19,9 @@
 #include "w2d/objects/pen_pattern.h"
 #include "w2d/objects/projection.h"
 #include "w2d/objects/visibility.h"
+#include "w2d/objects/page_attributes.h"
 #include "w2d/stream/drawing_info.h"
+#include "w2d/stream/plot_info.h"
 #include "w2d/stream/result.h"
 #include "w2d/stream/types.h"
 
@@ -42,8 +44,45 @@ public:
     WT_Result sync(WT_File& file, WT_Unsigned_Integer32 mask);
     WT_Result sync_all(WT_File& file);
 
+    // Marking accessors: each sets its bit in the group's mask.
+    WT_View& view()
+    {
+        m_changed |= View_Bit;
+        return m_view;
+    }
+    WT_Background& background()
+    {
+        m_changed |= Background_Bit;
+        return m_background;
+    }
+    WT_Plot_Optimized& plot_optimized()
+    {
+        m_changed |= Plot_Optimized_Bit;
+        return m_plot_optimized;
+    }
+    WT_Inked_Area& inked_area()
+    {
+        m_changed |= Inked_Area_Bit;
+        return m_inked_area;
+    }
+    WT_PenPat_Options& penpat_options()
+    {
+        m_changed |= PenPat_Options_Bit;
+        return m_penpat_options;
+    }
+    WT_View const& view() const { return m_view; }
+    WT_Background const& background() const { return m_background; }
+    WT_Plot_Optimized const& plot_optimized() const { return m_plot_optimized; }
+    WT_Inked_Area const& inked_area() const { return m_inked_area; }
+    WT_PenPat_Options const& penpat_options() const { return m_penpat_options; }
+
 private:
     WT_Unsigned_Integer32 m_changed;
+    WT_Background m_background;
+    WT_Inked_Area m_inked_area;
+    WT_PenPat_Options m_penpat_options;
+    WT_Plot_Optimized m_plot_optimized;
+    WT_View m_view;
 };
 
 class WT_Attribute_State {
@@ -90,6 +129,8 @@ public:
     WT_Page_Settings& page_settings() { return m_page_settings; }
     WT_Drawing_Info& drawing_info() { return m_drawing_info; }
     WT_Drawing_Info const& drawing_info() const { return m_drawing_info; }
+    WT_Plot_Info& plot_info() { return m_plot_info; }
+    WT_Plot_Info const& plot_info() const { return m_plot_info; }
 
     // Marking accessors: each sets its bit and returns the member for change.
     WT_Color& color()
@@ -209,6 +250,7 @@ private:
     WT_Unsigned_Integer32 m_changed;
     WT_Page_Settings m_page_settings;
     WT_Drawing_Info m_drawing_info;
+    WT_Plot_Info m_plot_info;
     WT_Color m_color;
     WT_Color_Map m_color_map;
     WT_Code_Page m_code_page;

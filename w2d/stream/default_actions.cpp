@@ -8,10 +8,15 @@
 #include "w2d/objects/png_group4_image.h"
 #include "w2d/objects/polyline.h"
 #include "w2d/objects/text.h"
+#include "w2d/objects/named_view.h"
+#include "w2d/objects/page_attributes.h"
 #include "w2d/objects/unknown.h"
 #include "w2d/stream/compressor.h"
 #include "w2d/stream/file.h"
+#include "w2d/stream/drawing_info.h"
 #include "w2d/stream/header.h"
+#include "w2d/stream/plot_info.h"
+#include "w2d/stream/units.h"
 
 void WT_File::install_default_actions()
 {
@@ -44,4 +49,16 @@ void WT_File::install_default_actions()
     set_polyline_action(WT_Polyline::default_process);
     set_unknown_action(WT_Unknown::default_process);
     set_user_data_action(WT_UserData::default_process);
+#define WT_SET_METADATA_ACTION(cls, base, id, name, kind) set_##kind##_action(cls::default_process);
+    WT_METADATA_CLASSES(WT_SET_METADATA_ACTION)
+#undef WT_SET_METADATA_ACTION
+    set_units_action(WT_Units::default_process);
+    set_plot_info_action(WT_Plot_Info::default_process);
+    set_named_view_action(WT_Named_View::default_process);
+    set_named_view_list_action(WT_Named_View_List::default_process);
+    set_view_action(WT_View::default_process);
+    set_background_action(WT_Background::default_process);
+    set_plot_optimized_action(WT_Plot_Optimized::default_process);
+    set_inked_area_action(WT_Inked_Area::default_process);
+    set_penpat_options_action(WT_PenPat_Options::default_process);
 }

@@ -6,6 +6,8 @@
 
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"
+#include "w2d/objects/named_view.h"
+#include "w2d/objects/page_attributes.h"
 #include "w2d/objects/font.h"
 #include "w2d/objects/image.h"
 #include "w2d/objects/origin.h"
@@ -17,7 +19,10 @@
 #include "w2d/stream/attribute_state.h"
 #include "w2d/stream/compressor.h"
 #include "w2d/stream/file.h"
+#include "w2d/stream/drawing_info.h"
 #include "w2d/stream/header.h"
+#include "w2d/stream/plot_info.h"
+#include "w2d/stream/units.h"
 #include "w2d/stream/opcode.h"
 
 namespace {
@@ -123,22 +128,22 @@ struct Extended_ASCII_Row {
 
 const Extended_ASCII_Row kExtendedASCII[] = {
     {"(Alignment", 328, nullptr},
-    {"(Author", 256, nullptr},
-    {"(Background", 257, nullptr},
+    {"(Author", 256, make<WT_Author>},
+    {"(Background", 257, make<WT_Background>},
     {"(BlockMeaning", 321, nullptr},
     {"(BlockRef", 351, nullptr},
     {"(Circle", 258, nullptr}, // ellipse by fill
     {"(CodePage", 266, make<WT_Code_Page>},
     {"(Color", 260, make<WT_Color>},
     {"(ColorMap", 261, make_cleared_color_map},
-    {"(Comments", 262, nullptr},
+    {"(Comments", 262, make<WT_Comments>},
     {"(Contour", 259, make<WT_Contour_Set>},
-    {"(Copyright", 263, nullptr},
-    {"(Created", 265, nullptr},
-    {"(Creator", 264, nullptr},
+    {"(Copyright", 263, make<WT_Copyright>},
+    {"(Created", 265, make<WT_Creation_Time>},
+    {"(Creator", 264, make<WT_Creator>},
     {"(DWF V", 268, make<WT_DWF_Header>},
     {"(DashPattern", 267, make<WT_Dash_Pattern>},
-    {"(Description", 269, nullptr},
+    {"(Description", 269, make<WT_Description>},
     {"(Directory", 353, nullptr},
     {"(Ellipse", 270, nullptr}, // ellipse by fill
     {"(Embed", 271, nullptr},
@@ -156,36 +161,36 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(Guid", 332, nullptr},
     {"(GuidList", 361, nullptr},
     {"(Image", 274, make<WT_Image>},
-    {"(InkedArea", 316, nullptr},
-    {"(Keywords", 275, nullptr},
+    {"(InkedArea", 316, make<WT_Inked_Area>},
+    {"(Keywords", 275, make<WT_Keywords>},
     {"(Layer", 276, nullptr},
     {"(LinePattern", 277, make<WT_Line_Pattern>},
     {"(LineStyle", 279, make<WT_Line_Style>},
     {"(LineWeight", 278, make<WT_Line_Weight>},
     {"(LinesOverwrite", 308, make<WT_Merge_Control>},
-    {"(Modified", 280, nullptr},
-    {"(NamedView", 281, nullptr},
+    {"(Modified", 280, make<WT_Modification_Time>},
+    {"(NamedView", 281, make<WT_Named_View>},
     {"(Node", 366, nullptr},
     {"(Orientation", 326, nullptr},
-    {"(PenPat_Options", 357, nullptr},
+    {"(PenPat_Options", 357, make<WT_PenPat_Options>},
     {"(PenPattern", 357, make<WT_Pen_Pattern>},
-    {"(PlotInfo", 282, nullptr},
-    {"(PlotOptimized", 312, nullptr},
+    {"(PlotInfo", 282, make<WT_Plot_Info>},
+    {"(PlotOptimized", 312, make<WT_Plot_Optimized>},
     {"(Projection", 283, make<WT_Projection>},
     {"(Psswd", 329, nullptr},
     {"(SignData", 359, nullptr},
-    {"(SourceCreated", 284, nullptr},
-    {"(SourceFilename", 286, nullptr},
-    {"(SourceModified", 285, nullptr},
-    {"(Subject", 304, nullptr},
+    {"(SourceCreated", 284, make<WT_Source_Creation_Time>},
+    {"(SourceFilename", 286, make<WT_Source_Filename>},
+    {"(SourceModified", 285, make<WT_Source_Modification_Time>},
+    {"(Subject", 304, make<WT_Subject>},
     {"(Text", 287, make<WT_Text>},
     {"(Time", 334, nullptr},
-    {"(Title", 303, nullptr},
+    {"(Title", 303, make<WT_Title>},
     {"(TrustedFontList", 320, nullptr},
     {"(URL", 288, nullptr},
-    {"(Units", 289, nullptr},
+    {"(Units", 289, make<WT_Units>},
     {"(UserData", 355, make<WT_UserData>},
-    {"(View", 291, nullptr},
+    {"(View", 291, make<WT_View>},
     {"(Viewport", 290, nullptr},
     {"(W2D V", 268, make<WT_DWF_Header>},
 };

@@ -122,19 +122,20 @@ void WT_Matrix::rotate(WT_Matrix& out, long degrees) const
     double r[16];
     for (int i = 0; i < 16; ++i)
         r[i] = m[i];
+    // Negated as 0.0 - x, so that a zero element stays +0 and is written as 0, not -0.
     switch (degrees) {
     case 0: break;
     case 90:
         for (int row = 0; row < 4; ++row) {
-            r[4 * row + 0] = -m[4 * row + 1];
+            r[4 * row + 0] = 0.0 - m[4 * row + 1];
             r[4 * row + 1] = m[4 * row + 0];
         }
         r[12] = M - m[13];
         break;
     case 180:
         for (int row = 0; row < 3; ++row) {
-            r[4 * row + 0] = -m[4 * row + 0];
-            r[4 * row + 1] = -m[4 * row + 1];
+            r[4 * row + 0] = 0.0 - m[4 * row + 0];
+            r[4 * row + 1] = 0.0 - m[4 * row + 1];
         }
         r[12] = M - m[12];
         r[13] = M - m[13];
@@ -142,7 +143,7 @@ void WT_Matrix::rotate(WT_Matrix& out, long degrees) const
     case 270:
         for (int row = 0; row < 4; ++row) {
             r[4 * row + 0] = m[4 * row + 1];
-            r[4 * row + 1] = -m[4 * row + 0];
+            r[4 * row + 1] = 0.0 - m[4 * row + 0];
         }
         r[13] = M - m[12];
         break;

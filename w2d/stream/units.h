@@ -1,17 +1,47 @@
 #pragma once
 // The drawing's units: a name for the application's unit and the transform from application
-// to stream coordinates.
+// to stream coordinates, with its inverse cached on first use.
 #include "w2d/stream/matrix.h"
+#include "w2d/stream/object.h"
 #include "w2d/stream/stream_string.h"
 
-class WT_Units {
+class WT_Units : public WT_Object {
 public:
-    WT_Units() {}
+    WT_Units();
+    WT_Units(WT_Units const& other);
+    WT_Units& operator=(WT_Units const& other);
+    ~WT_Units() override {}
+
+    // Same name (with case) and same transform; the cached inverse is not compared.
+    bool operator==(WT_Units const& other) const;
+    bool operator!=(WT_Units const& other) const { return !(*this == other); }
+
     WT_String const& units() const { return m_units; }
+    void set_units(WT_String const& name) { m_units = name; }
     WT_Matrix const& transform() const { return m_transform; }
-    void set_transform(WT_Matrix const& transform) { m_transform = transform; }
+    void set_transform(WT_Matrix const& transform);
+    // The adjugate of the transform: with the homogeneous divide it maps stream coordinates
+    // back to the application's.
+    WT_Matrix const& inverse_transform() const;
+
+    WT_Point3D transform_to_stream(WT_Point3D const& point) const;
+    WT_Logical_Point transform_to_logical(WT_Point3D const& point) const;
+    WT_Point3D transform_to_application(WT_Point3D const& point) const;
+    WT_Point3D transform_to_application(WT_Logical_Point const& point) const;
+
+    WT_Type object_type() const override { return Definition; }
+    WT_ID object_id() const override { return Units_ID; }
+    WT_Result materialize(WT_Opcode const& opcode, WT_File& file) override;
+    WT_Result process(WT_File& file) override;
+    WT_Result serialize(WT_File& file) const override;
+
+    static WT_Result default_process(WT_Units& units, WT_File& file);
 
 private:
     WT_Matrix m_transform;
+    mutable WT_Matrix m_inverse;
     WT_String m_units;
+    mutable WT_Boolean m_inverse_valid;
+    // Read: 0 leading white space, 1 the name, 2 the matrix, 3 the closing parenthesis.
+    WT_Integer32 m_stage;
 };

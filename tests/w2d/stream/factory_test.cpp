@@ -31,7 +31,7 @@ const Case kCases[] = {
     {"trailer", "(EndOfDWF)", WT_Result::Ok, WT_Object::End_Of_DWF_ID, 272},
     {"paren_alone", "( ", WT_Result::Ok, WT_Object::Unknown_ID, 292},
     {"user_data_name", "(UserData ", WT_Result::Ok, WT_Object::UserData_ID, 355},
-    {"known_name_without_class", "(Author ", WT_Result::Ok, WT_Object::Unknown_ID, 256},
+    {"metadata_name", "(Author ", WT_Result::Ok, WT_Object::Author_ID, 256},
     {"color_map_binary", std::string("{\x06\0\0\0\x01\0", 7), WT_Result::Ok, WT_Object::Color_Map_ID, 293},
     {"user_data_binary", std::string("{\x06\0\0\0\x62\x01", 7), WT_Result::Ok, WT_Object::UserData_ID, 354},
     {"image_binary", std::string("{\x06\0\0\0\x05\0", 7), WT_Result::Ok, WT_Object::Image_ID, 297},

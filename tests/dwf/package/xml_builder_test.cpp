@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ParseSupport.h"
+#include "dwf/foundation/XmlAttributes.h"
+#include "dwf/package/XmlBuilder.h"
+
+using namespace DWFXmlBuilder;
+using DWFUtil::String;
+
+namespace {
+
+// A builder that records the elements it is handed, by the names its parents gave them.
+class Leaf : public XmlBuilder {
+public:
+    using XmlBuilder::XmlBuilder;
+};
+
+class DerivedLeaf : public Leaf {
+public:
+    using Leaf::Leaf;
+};
+
+class Node : public XmlBuilder {
+public:
+    explicit Node(const XmlNameRef& name) : XmlBuilder(name) { registerAll(); }
+    explicit Node(const String& name) : XmlBuilder(name) { registerAll(); }
+
+    const HandlerEntry* handlerTable() const override;
+    int32_t takeLeaf(Leaf& child)
+    {
+        taken.push_back("leaf:" + std::string(child.text().toUtf8()));
+        return 0;
+    }
+    int32_t takeNode(Node& child)
+    {
+        taken.push_back("node:" + std::string(child.name()->writtenName().toUtf8()));
+        for (const std::string& t : child.taken)
+            taken.push_back("  " + t);
+        return 0;
+    }
+    void finish() override { finished = true; }
+
+    std::vector<std::string> taken;
+    bool finished = false;
+
+private:
+    void registerAll()
+    {
+        registerChild("Leaf", &MakeBuilder<Leaf>);
+        registerChild("Derived", &MakeBuilder<DerivedLeaf>);
+        registerChild("Node", &MakeBuilder<Node>);
+        registerChild("Node", &MakeBuilder<Leaf>); // the first factory stays
+    }
+};
+
+const HandlerEntry kNodeHandlers[] = {
+    {&typeid(Leaf), &Take<Node, Leaf, &Node::takeLeaf>},
+    {&typeid(Node), &Take<Node, Node, &Node::takeNode>},
+    {nullptr, nullptr},
+};
+
+const HandlerEntry* Node::handlerTable() const { return kNodeHandlers; }
+
+TEST(XmlBuilderFramework, ChildrenByLocalNameAndExactClass)
+{
+    DWFUtil::ObjectRef<Node> root(new Node(String("Root")));
+    std::string xml = "<r:Root xmlns:r=\"urn:r\"><Leaf>a&lt;</Leaf><p:Leaf>b</p:Leaf><Derived>c</Derived>"
+                      "<Other><Leaf>lost</Leaf><Node><Leaf>lost too</Leaf></Node></Other>"
+                      "<q:Node><Leaf>d</Leaf><Other/></q:Node></r:Root>";
+    ASSERT_EQ(tsf_test::buildFrom(XmlBuilderRef(root), xml), 0);
+    EXPECT_TRUE(root->finished);
+    EXPECT_STREQ(root->name()->writtenName().toUtf8(), "r:Root");
+    ASSERT_EQ(root->prefixMappings().size(), 1u);
+    EXPECT_STREQ(root->prefixMappings()[0]->prefix().toUtf8(), "r");
+    const std::vector<std::string> expected = {"leaf:a&lt;", "leaf:b", "node:q:Node", "  leaf:d"};
+    EXPECT_EQ(root->taken, expected);
+}
+
+TEST(XmlBuilderFramework, FindAttributeMatchesWithOrWithoutPrefix)
+{
+    struct Row {
+        const char* own;    // the attribute object's name
+        const char* parsed; // the document's name
+        bool match;
+    };
+    const Row rows[] = {
+        {"version", "version", true},    {"version", "dwf:version", true}, {"version", "x:version", true},
+        {"dwf:version", "version", true}, {"dwf:version", "dwf:version", true}, {"version", "versions", false},
+        {"version", "Version", false},   {"version", "version:x", false},  {"version", ":", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.own) + " / " + row.parsed);
+        DWFXmlObjects::XmlStringAttribute a{String(row.own), false};
+        AttributeList parsed;
+        parsed.push_back({String(row.parsed), String("&lt;a&gt;")});
+        EXPECT_EQ(XmlBuilder::findAttribute(a, parsed), row.match);
+        EXPECT_EQ(a.isSet(), row.match);
+        if (row.match) {
+            EXPECT_STREQ(a.value().toUtf8(), "<a>");
+        }
+    }
+}
+
+TEST(XmlBuilderFramework, FirstOfRepeatedAttributesWins)
+{
+    AttributeList parsed;
+    parsed.push_back({String("p:size"), String("1")});
+    parsed.push_back({String("size"), String("2")});
+    DWFXmlObjects::XmlLongAttribute size{String("size"), false};
+    EXPECT_TRUE(XmlBuilder::findAttribute(size, parsed));
+    EXPECT_EQ(size.value(), 1);
+    XmlBuilder plain{String("e")};
+    parsed.push_back({String("p:size"), String("3")});
+    plain.setAttributes(parsed);
+    EXPECT_STREQ(plain.attributes().find(String("p:size"))->value.toUtf8(), "1");
+}
+
+TEST(XmlBuilderFramework, EmptyNameIsRefused)
+{
+    XmlBuilder b{String("e")};
+    EXPECT_THROW(b.createChildBuilder(XmlNameRef()), DWF::DwfResult::Enum);
+}
+
+TEST(XmlBuilderFramework, VersionCheck)
+{
+    struct Row {
+        const char* version;
+        bool refused;
+    };
+    const Row rows[] = {{"2.1", false}, {"2.11", true}, {"3", true}, {"abc", false}, {"", false},
+                        {" 2.1xyz", false}, {"1e999", true}, {"-5", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.version);
+        if (row.refused)
+            EXPECT_THROW(CheckVersion(String(row.version), "1.1"), DWF::DwfResult::Enum);
+        else
+            EXPECT_NO_THROW(CheckVersion(String(row.version), "1.1"));
+    }
+}
+
+TEST(XmlBuilderFramework, SecondDocumentElementAndNestingLimit)
+{
+    DWFUtil::ObjectRef<Node> root(new Node(String("Root")));
+    std::string nested;
+    for (uint32_t i = 0; i < XmlBuilderDriver::kMaxDepth - 1; ++i)
+        nested += "<Node>";
+    for (uint32_t i = 0; i < XmlBuilderDriver::kMaxDepth - 1; ++i)
+        nested += "</Node>";
+    EXPECT_EQ(tsf_test::buildFrom(XmlBuilderRef(root), "<Root>" + nested + "</Root>", 4096), 0);
+    DWFUtil::ObjectRef<Node> deeper(new Node(String("Root")));
+    EXPECT_EQ(tsf_test::buildFrom(XmlBuilderRef(deeper), "<Root><Node>" + nested + "</Node></Root>", 4096), -9);
+}
+
+} // namespace

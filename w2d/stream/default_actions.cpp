@@ -3,6 +3,7 @@
 // which call_action answers with Ok.
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"
+#include "w2d/objects/ellipse.h"
 #include "w2d/objects/image.h"
 #include "w2d/objects/origin.h"
 #include "w2d/objects/png_group4_image.h"
@@ -43,6 +44,8 @@ void WT_File::install_default_actions()
     set_visibility_action(WT_Visibility::default_process);
     set_end_of_dwf_action(WT_End_Of_DWF::default_process);
     set_image_action(WT_Image::default_process);
+    set_filled_ellipse_action(WT_Filled_Ellipse::default_process);
+    set_outline_ellipse_action(WT_Outline_Ellipse::default_process);
     set_origin_action(WT_Origin::default_process);
     set_png_group4_image_action(WT_PNG_Group4_Image::default_process);
     set_polygon_action(WT_Polygon::default_process);

@@ -6,6 +6,7 @@
 
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"
+#include "w2d/objects/ellipse.h"
 #include "w2d/objects/named_view.h"
 #include "w2d/objects/page_attributes.h"
 #include "w2d/objects/font.h"
@@ -44,6 +45,15 @@ WT_Object* make_of_id(WT_Unsigned_Integer16 id, WT_Attribute_State&)
     return new (std::nothrow) T(static_cast<WT_Byte>(id));
 }
 
+// The filled class while fill is on in the rendition in effect, else the outline class.
+template <class Filled, class Outline>
+WT_Object* make_by_fill(WT_Unsigned_Integer16, WT_Attribute_State& rendition)
+{
+    if (rendition.fill().fill())
+        return new (std::nothrow) Filled();
+    return new (std::nothrow) Outline();
+}
+
 WT_Object* make_cleared_color_map(WT_Unsigned_Integer16, WT_Attribute_State&)
 {
     WT_Color_Map* map = new (std::nothrow) WT_Color_Map(38);
@@ -80,13 +90,13 @@ const Single_Byte_Row kSingleByte[] = {
     {0x0E, nullptr},          // WT_Object_Node
     {0x10, make_polygon_or_polyline},
     {0x11, nullptr},          // WT_Gouraud_Polyline
-    {0x12, nullptr},          // WT_Filled_Ellipse / WT_Outline_Ellipse by fill
+    {0x12, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {0x14, nullptr},          // WT_Polytriangle
     {0x17, make<WT_Line_Weight>},
     {0x18, make<WT_Text>},
     {'B', make<WT_Unknown>},  // Bezier
     {'C', make<WT_Color>},
-    {'E', nullptr},           // ellipse by fill
+    {'E', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {'F', make<WT_Fill>},
     {'G', make<WT_Marker_Symbol>},
     {'L', make<WT_Polyline>},
@@ -94,13 +104,13 @@ const Single_Byte_Row kSingleByte[] = {
     {'N', nullptr},           // WT_Object_Node
     {'O', make<WT_Origin>},
     {'P', make_polygon_or_polyline},
-    {'R', nullptr},           // ellipse by fill
+    {'R', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {'S', make<WT_Marker_Size>},
     {'T', nullptr},           // WT_Polytriangle
     {'V', make<WT_Visibility>},
     {'b', make<WT_Unknown>},  // Bezier
     {'c', make<WT_Color>},
-    {'e', nullptr},           // ellipse by fill
+    {'e', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {'f', make<WT_Fill>},
     {'g', nullptr},           // WT_Gouraud_Polytriangle
     {'k', make<WT_Contour_Set>},
@@ -109,13 +119,13 @@ const Single_Byte_Row kSingleByte[] = {
     {'n', nullptr},           // WT_Object_Node
     {'p', make_polygon_or_polyline},
     {'q', nullptr},           // WT_Gouraud_Polyline
-    {'r', nullptr},           // ellipse by fill
+    {'r', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {'s', make<WT_Marker_Size>},
     {'t', nullptr},           // WT_Polytriangle
     {'v', make<WT_Visibility>},
     {'x', make<WT_Text>},
     {0x8D, nullptr},          // WT_Polymarker
-    {0x92, nullptr},          // ellipse by fill
+    {0x92, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {0xAC, nullptr},          // WT_Layer
     {0xCC, make<WT_Line_Pattern>},
 };
@@ -132,7 +142,7 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(Background", 257, make<WT_Background>},
     {"(BlockMeaning", 321, nullptr},
     {"(BlockRef", 351, nullptr},
-    {"(Circle", 258, nullptr}, // ellipse by fill
+    {"(Circle", 258, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {"(CodePage", 266, make<WT_Code_Page>},
     {"(Color", 260, make<WT_Color>},
     {"(ColorMap", 261, make_cleared_color_map},
@@ -145,7 +155,7 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(DashPattern", 267, make<WT_Dash_Pattern>},
     {"(Description", 269, make<WT_Description>},
     {"(Directory", 353, nullptr},
-    {"(Ellipse", 270, nullptr}, // ellipse by fill
+    {"(Ellipse", 270, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {"(Embed", 271, nullptr},
     {"(Embedded_Font", 319, nullptr},
     {"(Encryption", 324, nullptr},

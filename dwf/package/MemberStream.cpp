@@ -1,0 +1,428 @@
+#include "dwf/package/MemberStream.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "dwf/foundation/zip/ZipCrypto.h"
+#include "dwf/package/ExtractedFile.h"
+#include "dwf/package/PackageReader.h"
+#include "platform/com/HResult.h"
+#include "platform/win32/debug_output.h"
+
+namespace DWFReader {
+
+namespace {
+
+constexpr uint32_t kEncryptionHeader = ZipCryptHeaderSize;
+constexpr uint32_t kFirstCacheSize = 64 * 1024;
+
+uint32_t smaller(uint64_t a, uint64_t b) { return static_cast<uint32_t>(a < b ? a : b); }
+
+} // namespace
+
+// ---- CFileDecompressor ----
+
+CFileDecompressor::CFileDecompressor(DwfReader* reader, ArchiveFileInfo* record, bool keepCopy)
+    : m_keepCopy(keepCopy), m_reader(reader), m_record(record)
+{
+}
+
+CFileDecompressor* CFileDecompressor::create(DwfReader* reader, ArchiveFileInfo* record, bool keepCopy)
+{
+    CFileDecompressor* d = new (std::nothrow) CFileDecompressor(reader, record, keepCopy);
+    if (d)
+        d->IncRef();
+    return d;
+}
+
+CFileDecompressor::~CFileDecompressor()
+{
+    closeFile();
+    if (m_streamStarted)
+        inflateEnd(&m_stream);
+    if (m_keepCopy && m_verified && m_cached != 0 && m_record)
+        writeKeptCopy();
+    std::free(m_cache);
+    delete[] m_input;
+}
+
+void CFileDecompressor::DecRef()
+{
+    ReaderLock guard;
+    RefCount::DecRef();
+    if (refCount() == 0) {
+        if (m_record && m_record->decompressor == this)
+            m_record->decompressor = nullptr;
+        delete this;
+    }
+}
+
+// Failures cannot leave a destructor: a copy that cannot be written is simply not filed,
+// and the reader then reports the member as not extracted.
+void CFileDecompressor::writeKeptCopy()
+{
+    try {
+        const DWFUtil::String name(m_record->name ? m_record->name : "");
+        m_keptPath = m_reader->makeTempPath(name);
+        ExtractedFile file(m_keptPath.toUtf8());
+        if (!file.write(m_cache, m_cached) || !file.keep())
+            return;
+        m_reader->addMaterialised(name, m_keptPath);
+    } catch (...) {
+    }
+}
+
+void CFileDecompressor::closeFile()
+{
+    if (m_file != win32::INVALID_HANDLE_VALUE) {
+        win32::CloseHandle(m_file);
+        m_file = win32::INVALID_HANDLE_VALUE;
+    }
+}
+
+void CFileDecompressor::openFile()
+{
+    m_file = win32::CreateFileA(m_reader->fileName().toUtf8(), win32::GENERIC_READ,
+                                win32::FILE_SHARE_READ | win32::FILE_SHARE_WRITE, nullptr, win32::OPEN_EXISTING,
+                                win32::FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (m_file == win32::INVALID_HANDLE_VALUE)
+        throw DWF::DwfResult::FileOpenFailed;
+    // The record's data offset is a position in the package file itself, so the prefix in
+    // front of the archive is already counted.
+    LONG high = static_cast<LONG>(m_record->dataOffset >> 32);
+    const DWORD low = win32::SetFilePointer(m_file, static_cast<LONG>(m_record->dataOffset & 0xFFFFFFFFu), &high,
+                                            win32::FILE_BEGIN);
+    if (low == win32::INVALID_SET_FILE_POINTER && win32::GetLastError() != win32::ERROR_SUCCESS) {
+        closeFile();
+        throw DWF::DwfResult::FileOpenFailed;
+    }
+    m_filePosition = m_record->dataOffset;
+    m_opened = true;
+}
+
+uint64_t CFileDecompressor::bytesAvailable() const
+{
+    const uint64_t total = m_reader->bytesInLocalCopy();
+    return total > m_filePosition ? total - m_filePosition : 0;
+}
+
+void CFileDecompressor::appendToCache(const void* bytes, uint32_t count)
+{
+    if (count == 0)
+        return;
+    const uint32_t needed = m_cached + count;
+    if (needed > m_cacheCapacity) {
+        // The directory's size only caps the cache; it grows with the bytes that arrive.
+        uint64_t capacity = m_cacheCapacity ? static_cast<uint64_t>(m_cacheCapacity) * 2 : kFirstCacheSize;
+        if (capacity < needed)
+            capacity = needed;
+        if (capacity > m_record->uncompressedSize)
+            capacity = m_record->uncompressedSize;
+        unsigned char* grown = static_cast<unsigned char*>(std::realloc(m_cache, static_cast<size_t>(capacity)));
+        if (!grown)
+            throw DWF::DwfResult::OutOfMemory;
+        m_cache = grown;
+        m_cacheCapacity = static_cast<uint32_t>(capacity);
+    }
+    std::memcpy(m_cache + m_cached, bytes, count);
+    m_cached = needed;
+}
+
+int32_t CFileDecompressor::read(void* buffer, uint32_t offset, uint32_t count, uint32_t& read)
+{
+    read = 0;
+    const bool shared = refCount() > 1;
+    if (shared)
+        DwfReader::lock();
+    struct Unlock {
+        bool on;
+        ~Unlock()
+        {
+            if (on)
+                DwfReader::unlock();
+        }
+    } unlockAtEnd{shared};
+
+    if (m_badData)
+        return m_failure; // nothing of a member that failed its check is handed out
+    if (!m_opened)
+        openFile();
+
+    if (m_cached > offset) {
+        const uint32_t n = smaller(count, m_cached - offset);
+        std::memcpy(buffer, m_cache + offset, n);
+        read = n;
+    }
+    if (read >= count)
+        return 0;
+    uint32_t produced = 0;
+    const int32_t result = inflateNext(static_cast<char*>(buffer) + read, count - read, produced);
+    if (result >= 0)
+        appendToCache(static_cast<char*>(buffer) + read, produced);
+    read += produced;
+    return result;
+}
+
+// Called when the last byte of the member has arrived.
+int32_t CFileDecompressor::finishMember()
+{
+    if (m_streamStarted) {
+        inflateEnd(&m_stream);
+        m_streamStarted = false;
+    }
+    closeFile();
+    if (m_crc == m_record->crc32) {
+        m_verified = true;
+        return 0;
+    }
+    m_badData = true;
+    // A stored member deciphered with the wrong password shows only here.
+    if (m_record->encrypted()) {
+        win32::OutputDebugStringA("Bad password\n");
+        m_failure = DWF::DwfResult::WrongPassword;
+    } else {
+        m_failure = DWF::DwfResult::ZipFailed;
+    }
+    return m_failure;
+}
+
+int32_t CFileDecompressor::inflateNext(void* buffer, uint32_t count, uint32_t& produced)
+{
+    produced = 0;
+    if (m_failure)
+        return m_failure;
+    const ArchiveFileInfo& r = *m_record;
+    const bool stored = r.method == 0;
+    if (!stored && r.method != Z_DEFLATED)
+        return m_failure = DWF::DwfResult::ZipFailed;
+    const uint32_t header = r.encrypted() ? kEncryptionHeader : 0;
+    if (r.compressedSize < header || (stored && r.compressedSize - header != r.uncompressedSize))
+        return m_failure = DWF::DwfResult::ZipFailed;
+
+    if (m_inflated == 0 && !stored && !m_streamStarted && !m_verified) {
+        if (inflateInit2(&m_stream, -MAX_WBITS) != Z_OK)
+            return DWF::DwfResult::OutOfMemory;
+        m_streamStarted = true;
+    }
+    if (m_verified)
+        return 0;
+    if (m_inflated == r.uncompressedSize)
+        return finishMember();
+    if (!buffer) {
+        m_reader->setState(DwfReader::ShortDataState);
+        return DWF::DwfResult::InvalidArgument;
+    }
+
+    if (r.encrypted() && m_compressedRead == 0) {
+        const DWFUtil::String password = m_reader->password();
+        if (password.isEmpty()) {
+            win32::OutputDebugStringA("Bad password\n");
+            m_reader->setState(DwfReader::BadPasswordState);
+            return DWF::DwfResult::WrongPassword;
+        }
+        while (bytesAvailable() < kEncryptionHeader && m_reader->readSourceChunk()) {
+        }
+        if (bytesAvailable() < kEncryptionHeader) {
+            m_reader->setState(DwfReader::NotAPackageState);
+            return DWF::DwfResult::NotAPackage;
+        }
+        ZipCryptInitKeys(password.toUtf8(), m_keys);
+        unsigned char head[kEncryptionHeader];
+        DWORD got = 0;
+        if (!win32::ReadFile(m_file, head, kEncryptionHeader, &got, nullptr))
+            got = 0;
+        m_filePosition += got;
+        if (got < kEncryptionHeader) {
+            m_reader->setState(DwfReader::ShortDataState);
+            return DWF::DwfResult::ReadFailed;
+        }
+        m_compressedConsumed = m_compressedRead = kEncryptionHeader;
+        ZipCryptDecryptBuffer(head, kEncryptionHeader, m_keys);
+    }
+
+    const uint64_t needed = r.compressedSize - m_compressedConsumed;
+    while (bytesAvailable() < needed && m_reader->readSourceChunk()) {
+    }
+    if (bytesAvailable() < needed) {
+        m_reader->setState(DwfReader::ShortDataState);
+        return E_FAIL;
+    }
+
+    const uint32_t room = smaller(count, r.uncompressedSize - m_inflated);
+    m_stream.next_out = static_cast<Bytef*>(buffer);
+    m_stream.avail_out = room;
+    const uint32_t before = m_inflated;
+    int32_t result = 0;
+    // A block may end without giving a byte; a read that answers nothing means the end.
+    while (result == 0 && produced == 0 && m_inflated < r.uncompressedSize) {
+        uint32_t got = 0;
+        readBlock(result, got);
+        produced += got;
+        m_compressedConsumed = m_compressedRead;
+        if (result == 0 && got == 0 && m_streamEnded)
+            result = DWF::DwfResult::ZipFailed; // the data ends before the member's size
+    }
+    if (result == DWF::DwfResult::ZipFailed) {
+        if (before > 0 || !r.encrypted() || produced == count)
+            result = DWF::DwfResult::ZipFailed;
+        else
+            result = DWF::DwfResult::WrongPassword;
+    }
+    if (result == 0 && m_inflated == r.uncompressedSize) {
+        result = finishMember();
+        if (result != 0)
+            produced = 0;
+    }
+    if (result != 0 && result != DWF::DwfResult::OutOfMemory)
+        m_failure = result;
+    return result;
+}
+
+void CFileDecompressor::readBlock(int32_t& result, uint32_t& produced)
+{
+    produced = 0;
+    result = 0;
+    const ArchiveFileInfo& r = *m_record;
+    if (!m_input) {
+        m_input = new (std::nothrow) unsigned char[kMemberBlockSize];
+        if (!m_input) {
+            result = DWF::DwfResult::OutOfMemory;
+            return;
+        }
+    }
+    if (m_stream.avail_out == 0)
+        return;
+
+    const uint32_t left = r.compressedSize - m_compressedRead;
+    if (left > 0 && m_pending == 0) {
+        const uint32_t block = smaller(kMemberBlockSize, left);
+        DWORD got = 0;
+        if (!win32::ReadFile(m_file, m_input, block, &got, nullptr)) {
+            result = DWF::DwfResult::SourceReadFailed;
+            return;
+        }
+        m_filePosition += got;
+        m_compressedRead += got;
+        if (r.encrypted())
+            ZipCryptDecryptBuffer(m_input, got, m_keys);
+        m_next = m_input;
+        m_pending = got;
+    }
+    if (m_inflated == r.uncompressedSize)
+        return;
+
+    Bytef* out = m_stream.next_out;
+    if (r.method == 0) {
+        const uint32_t n = smaller(m_pending, m_stream.avail_out);
+        if (n == 0) {
+            result = DWF::DwfResult::ZipFailed; // the file ended inside the member
+            return;
+        }
+        std::memcpy(out, m_next, n);
+        m_next += n;
+        m_pending -= n;
+        m_stream.next_out += n;
+        m_stream.avail_out -= n;
+        produced = n;
+    } else {
+        m_stream.next_in = const_cast<Bytef*>(m_next);
+        m_stream.avail_in = m_pending;
+        const int err = inflate(&m_stream, Z_SYNC_FLUSH);
+        m_pending = m_stream.avail_in;
+        m_next = m_stream.next_in;
+        produced = static_cast<uint32_t>(m_stream.next_out - out);
+        if (err == Z_STREAM_END)
+            m_streamEnded = true;
+        if (err == Z_DATA_ERROR && m_inflated == 0 && produced == 0 && r.encrypted()) {
+            win32::OutputDebugStringA("Bad password\n");
+            result = DWF::DwfResult::WrongPassword;
+            return;
+        }
+        if (err != Z_OK && err != Z_STREAM_END) {
+            result = DWF::DwfResult::ZipFailed;
+            return;
+        }
+    }
+    m_crc = static_cast<uint32_t>(crc32(m_crc, out, produced));
+    m_inflated += produced;
+}
+
+// ---- CChildStream ----
+
+CChildStream* CChildStream::create(DwfReader* reader, ArchiveFileInfo* record, bool keepCopy)
+{
+    CChildStream* stream = new (std::nothrow) CChildStream(record);
+    if (!stream)
+        throw DWF::DwfResult::OutOfMemory;
+    stream->AddRef();
+    ReaderLock guard;
+    if (!record->decompressor) {
+        record->decompressor = CFileDecompressor::create(reader, record, keepCopy);
+        if (!record->decompressor) {
+            delete stream;
+            throw DWF::DwfResult::OutOfMemory;
+        }
+    } else {
+        record->decompressor->IncRef();
+    }
+    return stream;
+}
+
+HRESULT CChildStream::QueryInterface(REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (riid == IID_IUnknown || riid == IID_IStream || riid == IID_ISequentialStream) {
+        *object = static_cast<IStream*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return E_NOINTERFACE;
+}
+
+ULONG CChildStream::AddRef() { return ++m_refs; }
+
+ULONG CChildStream::Release()
+{
+    const ULONG left = --m_refs;
+    if (left == 0) {
+        if (m_record->decompressor)
+            m_record->decompressor->DecRef();
+        delete this;
+    }
+    return left;
+}
+
+HRESULT CChildStream::Read(void* buffer, ULONG count, ULONG* read)
+{
+    uint32_t got = 0;
+    HRESULT hr;
+    try {
+        CFileDecompressor* d = m_record->decompressor;
+        hr = d ? d->read(buffer, m_position, count, got) : E_FAIL;
+    } catch (DWF::DwfResult::Enum code) {
+        hr = code;
+    } catch (...) {
+        hr = E_FAIL;
+    }
+    if (hr >= 0)
+        m_position += got;
+    if (read)
+        *read = got;
+    return hr;
+}
+
+HRESULT CChildStream::Write(const void*, ULONG, ULONG*) { return E_NOTIMPL; }
+HRESULT CChildStream::Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) { return E_NOTIMPL; }
+HRESULT CChildStream::SetSize(ULARGE_INTEGER) { return E_NOTIMPL; }
+HRESULT CChildStream::CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) { return E_NOTIMPL; }
+HRESULT CChildStream::Commit(DWORD) { return E_NOTIMPL; }
+HRESULT CChildStream::Revert() { return E_NOTIMPL; }
+HRESULT CChildStream::LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return E_NOTIMPL; }
+HRESULT CChildStream::UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) { return E_NOTIMPL; }
+HRESULT CChildStream::Stat(STATSTG*, DWORD) { return E_NOTIMPL; }
+HRESULT CChildStream::Clone(IStream**) { return E_NOTIMPL; }
+
+} // namespace DWFReader

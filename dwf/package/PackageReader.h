@@ -1,0 +1,119 @@
+#pragma once
+// The generic reader of a DWF 6 package in a local file: sniffs the stream type, answers
+// entry records, hands out member streams and extracts members to private temporary files,
+// all of which it deletes when it is destroyed. A plain object, deleted by its maker; every
+// member stream must be released before the reader is deleted.
+#include <cstdint>
+
+#include "dwf/foundation/DwfResult.h"
+#include "dwf/foundation/Map.h"
+#include "dwf/foundation/String.h"
+#include "dwf/foundation/Vector.h"
+#include "dwf/foundation/zip/ZipReader.h"
+#include "dwf/package/ArchiveFileInfo.h"
+#include "platform/com/Stream.h"
+
+namespace DWFReader {
+
+// What the first 12 bytes of a stream say it is.
+enum DwfStreamType : int32_t {
+    DwfPackageStream = 0, // "(DWF V" and a version of at least 6.00
+    W2dStream = 1,        // "(W2D V" and a version of at least 6.00
+    ClassicDwfStream = 2, // "(DWF V" below 6.00
+    BareZipStream = 3,    // a zip archive without prefix
+    UnknownStream = 4,    // anything else, a malformed version, or W2D below 6.00
+};
+
+// Sniffs the first 12 bytes; version (major times 100 plus minor) is written only when the
+// prefix carries a well-formed one.
+int32_t DetectDwfStreamType(const unsigned char* first12, unsigned& version);
+
+class DwfReader {
+public:
+    enum State : int32_t {
+        NotStarted = 0,
+        Receiving = 1,
+        StoppedBySink = 2,
+        NotAPackageState = 3,   // or an encryption header that cannot be had
+        Complete = 4,           // the whole package is in the local file
+        BadPasswordState = 5,
+        OutOfMemoryState = 6,
+        ShortDataState = 7,     // open, seek or short-data failure
+        SourceReadState = 8,
+        LocalWriteState = 9,
+    };
+
+    // Opens the archive unless fileName is empty (no archive: -4 thrown).
+    DwfReader(const DWFUtil::String& fileName, const DWFUtil::String& password);
+    virtual ~DwfReader();
+    DwfReader(const DwfReader&) = delete;
+    DwfReader& operator=(const DwfReader&) = delete;
+
+    virtual int32_t getDwfType(unsigned& version, DWFUtil::String& typeInfoName);
+    virtual DWF::DwfResult getEntryInfo(const DWFUtil::String& name, ZipEntryInfo& info);
+    virtual DWFUtil::String getTypeInfoName();
+    virtual bool hasEntry(const DWFUtil::String& name);
+    virtual bool findMaterialised(const DWFUtil::String& name, DWFUtil::String& path);
+    virtual void addMaterialised(const DWFUtil::String& name, const DWFUtil::String& path);
+    virtual DWFUtil::String password();
+    virtual void recordDwfType(int32_t type, unsigned version);
+    virtual void setArchive(ZipReader* archive);
+    virtual void setTypeInfoName(const DWFUtil::String& name);
+
+    // A member stream over the member (the caller owns one reference); with keepCopy the
+    // member is also written to a temporary file once the stream has read all of it.
+    IStream* openEntryStream(const DWFUtil::String& name, bool keepCopy);
+    // The path of a temporary file holding the member's bytes; "" when there is no such member.
+    DWFUtil::String materializeEntry(const DWFUtil::String& name);
+    // A new path inside the reader's private folder for the member's bytes; the name itself
+    // only lends the file its last part, cleaned.
+    DWFUtil::String makeTempPath(const DWFUtil::String& memberName);
+
+    static void lock();
+    static void unlock();
+    void setState(int32_t state);
+    int32_t getState();
+
+    // A reader on a file has all its data: nothing more arrives.
+    bool readSourceChunk() { return false; }
+
+    const DWFUtil::String& fileName() const { return m_fileName; }
+    uint64_t bytesInLocalCopy() const { return m_localBytes; }
+
+private:
+    ArchiveFileInfo* findRecord(const DWFUtil::String& name);
+    DWFUtil::String extractWithArchive(const DWFUtil::String& name);
+    DWFUtil::String extractThroughStream(const DWFUtil::String& name);
+    void removeCreatedPaths();
+
+    uint64_t m_localBytes = 0;
+    uint64_t m_consumedBytes = 0;
+    int32_t m_state = Complete;
+    DWFUtil::Map<DWFUtil::String, ArchiveFileInfo*> m_records;
+    DWFUtil::Map<DWFUtil::String, DWFUtil::String> m_extracted;
+    int32_t m_streamType = UnknownStream;
+    uint32_t m_major = 0xFFFFFFFFu;
+    uint32_t m_minor = 0xFFFFFFFFu;
+    DWFUtil::String m_fileName;
+    DWFUtil::String m_password;
+    DWFUtil::Vector<DWFUtil::String> m_createdPaths;
+    DWFUtil::String m_tempFolder;
+    DWFUtil::String m_typeInfoName;
+    ZipReader* m_archive = nullptr;
+    uint32_t m_extractCount = 0;
+};
+
+// Holds the process-wide lock for a scope.
+class ReaderLock {
+public:
+    ReaderLock() { DwfReader::lock(); }
+    ~ReaderLock() { DwfReader::unlock(); }
+    ReaderLock(const ReaderLock&) = delete;
+    ReaderLock& operator=(const ReaderLock&) = delete;
+};
+
+// A member name that may be written out at all: not empty, no 0 byte, not absolute, no
+// drive letter, no ".." part.
+bool IsSafeMemberName(const char* name, uint32_t length);
+
+} // namespace DWFReader

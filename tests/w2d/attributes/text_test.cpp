@@ -2,7 +2,11 @@
 
 #include "tests/platform/gdi/fake_text_measurer.h"
 #include "tests/w2d/attributes/attribute_test_support.h"
+#include "w2d/objects/fill.h"
 #include "w2d/objects/font.h"
+#include "w2d/objects/font_extension.h"
+#include "w2d/objects/pen_pattern.h"
+#include "w2d/objects/visibility.h"
 #include "w2d/objects/text.h"
 
 namespace {
@@ -150,6 +154,25 @@ TEST(Text_Write, WritingTwiceGivesTheSameBytes)
     EXPECT_EQ(once, twice);
     EXPECT_EQ(text.position(), WT_Logical_Point(10, 20));
     EXPECT_EQ(text.bounds().bounds()[3], WT_Logical_Point(10, 60));
+}
+
+TEST(Text_Write, AttributesItDrawsWithGoFirst)
+{
+    // Only what the text is drawn with, in bit order; the fill is not among them.
+    const std::string written = w2d_test::write_bytes(
+        [](WT_File& f) {
+            f.desired_rendition().fill() = WT_Fill(true);
+            f.desired_rendition().visibility() = WT_Visibility(false);
+            f.desired_rendition().font().height().set(5);
+            f.desired_rendition().font_extension().first_string() = "Narrow";
+            f.desired_rendition().pen_pattern() = WT_Pen_Pattern(7, 0, false, nullptr, false);
+            EXPECT_EQ(WT_Text(WT_Logical_Point(1, 2), WT_String("a")).serialize(f), WT_Result::Ok);
+            // Written once: a second text finds them in effect.
+            EXPECT_EQ(WT_Text(WT_Logical_Point(3, 4), WT_String("b")).serialize(f), WT_Result::Ok);
+        },
+        false);
+    EXPECT_EQ(written, "\r\nv\r\n(FontExtension 'Narrow' '')\r\n(Font (Height 5))\r\n(PenPattern 7 0  )"
+                       "\r\n   (Text 1,2 a)\r\n   (Text 3,4 b)");
 }
 
 // ---- reading

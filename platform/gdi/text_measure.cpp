@@ -82,6 +82,34 @@ struct Face {
     }
 };
 
+// What picks a face: the name, the style and the pitch and family bits.
+struct Request {
+    std::string family;
+    bool bold = false;
+    bool italic = false;
+    uint8_t pitch_and_family = 0;
+    bool operator<(const Request& other) const
+    {
+        return std::tie(family, bold, italic, pitch_and_family) <
+               std::tie(other.family, other.bold, other.italic, other.pitch_and_family);
+    }
+};
+
+const uint8_t kFixedPitch = 1;
+
+// The generic family of the family bits, or null for "don't care".
+const char* generic_family(uint8_t pitch_and_family)
+{
+    switch (pitch_and_family & 0xF0) {
+    case 0x10: return "serif";
+    case 0x20: return "sans-serif";
+    case 0x30: return "monospace";
+    case 0x40: return "cursive";
+    case 0x50: return "fantasy";
+    default: return nullptr;
+    }
+}
+
 class FreeType_Measurer;
 
 class FreeType_Font : public Measuring_Font {
@@ -119,15 +147,17 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (!library_)
             return nullptr;
-        const bool bold = font.weight >= 700;
-        const bool italic = font.italic != 0;
-        const auto request = std::make_tuple(to_utf8(font.face_name), bold, italic);
+        Request request;
+        request.family = to_utf8(font.face_name);
+        request.bold = font.weight >= 700;
+        request.italic = font.italic != 0;
+        request.pitch_and_family = font.pitch_and_family & 0xF3;
         Face* face = nullptr;
         auto known = by_request_.find(request);
         if (known != by_request_.end()) {
             face = known->second;
         } else {
-            face = find_face(std::get<0>(request), bold, italic);
+            face = find_face(request);
             by_request_[request] = face;
         }
         if (!face)
@@ -162,13 +192,20 @@ private:
         return result;
     }
 
-    Face* find_face(const std::string& family, bool bold, bool italic)
+    Face* find_face(const Request& request)
     {
+        const bool bold = request.bold;
+        const bool italic = request.italic;
         if (config_) {
             FcPattern* pattern = FcPatternCreate();
             if (pattern) {
-                if (!family.empty())
-                    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+                if (!request.family.empty())
+                    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.family.c_str()));
+                // A face that is not installed is stood in for by one of its kind.
+                if (const char* generic = generic_family(request.pitch_and_family))
+                    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+                if ((request.pitch_and_family & 3) == kFixedPitch)
+                    FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
                 FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
                 FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
                 FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -205,7 +242,7 @@ private:
     FT_Library library_ = nullptr;
     FcConfig* config_ = nullptr;
     std::map<std::pair<std::string, int>, std::unique_ptr<Face>> faces_;
-    std::map<std::tuple<std::string, bool, bool>, Face*> by_request_;
+    std::map<Request, Face*> by_request_;
 };
 
 bool FreeType_Font::outline_em_square(uint32_t& em_square) const

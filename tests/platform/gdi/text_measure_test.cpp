@@ -134,6 +134,31 @@ TEST(System_Measurer, UnknownOrEmptyFaceFallsBackToAFace)
     }
 }
 
+TEST(System_Measurer, PitchAndFamilyStandInForAMissingFace)
+{
+    Text_Measurer& system = gdi::system_text_measurer();
+    struct Case {
+        const char* name;
+        uint8_t pitch_and_family;
+        bool fixed;
+    };
+    const Case cases[] = {{"fixed_pitch", 0x01, true}, {"modern_family", 0x30, true}, {"swiss_variable", 0x22, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Logical_Font wanted = logical_font(u"No Such Face Anywhere", 2048);
+        wanted.pitch_and_family = c.pitch_and_family;
+        auto font = system.create_font(wanted);
+        ASSERT_TRUE(font);
+        EXPECT_EQ(width(*font, u"iiii") == width(*font, u"WWWW"), c.fixed);
+    }
+    // An installed face keeps its own shape whatever the bits say.
+    Logical_Font sans = logical_font(u"DejaVu Sans", 2048);
+    sans.pitch_and_family = 0x31;
+    auto font = system.create_font(sans);
+    ASSERT_TRUE(font);
+    EXPECT_LT(width(*font, u"iiii"), width(*font, u"WWWW"));
+}
+
 TEST(System_Measurer, InstalledMeasurerIsInEffectForItsScope)
 {
     tsf_test::Fake_Text_Measurer fake;

@@ -62,6 +62,10 @@ DwfReader::DwfReader(const DWFUtil::String& fileName, const DWFUtil::String& pas
     : m_fileName(fileName), m_password(password)
 {
     win32::ProcessCriticalSection();
+    DWFManifest::Interfaces* interfaces = new (std::nothrow) DWFManifest::Interfaces();
+    if (!interfaces)
+        throw DWF::DwfResult::OutOfMemory;
+    m_interfaces = DWFManifest::InterfacesRef(interfaces);
     if (!fileName.isEmpty()) {
         m_archive = ZipReaderOpen(fileName.toUtf8());
         if (!m_archive)
@@ -78,6 +82,7 @@ DwfReader::~DwfReader()
     for (auto& pair : m_records)
         freeRecord(pair.value);
     m_records.clear();
+    m_driver.reset();
     if (m_archive) {
         ZipReaderClose(m_archive);
         m_archive = nullptr;

@@ -4,13 +4,17 @@
 // all of which it deletes when it is destroyed. A plain object, deleted by its maker; every
 // member stream must be released before the reader is deleted.
 #include <cstdint>
+#include <memory>
 
 #include "dwf/foundation/DwfResult.h"
 #include "dwf/foundation/Map.h"
 #include "dwf/foundation/String.h"
 #include "dwf/foundation/Vector.h"
+#include "dwf/foundation/XmlParser.h"
 #include "dwf/foundation/zip/ZipReader.h"
 #include "dwf/package/ArchiveFileInfo.h"
+#include "dwf/package/Manifest.h"
+#include "dwf/package/XmlBuilder.h"
 #include "platform/com/Stream.h"
 
 namespace DWFReader {
@@ -28,7 +32,7 @@ enum DwfStreamType : int32_t {
 // prefix carries a well-formed one.
 int32_t DetectDwfStreamType(const unsigned char* first12, unsigned& version);
 
-class DwfReader {
+class DwfReader : public DWFUtil::IXmlParserCallback {
 public:
     enum State : int32_t {
         NotStarted = 0,
@@ -45,20 +49,47 @@ public:
 
     // Opens the archive unless fileName is empty (no archive: -4 thrown).
     DwfReader(const DWFUtil::String& fileName, const DWFUtil::String& password);
-    virtual ~DwfReader();
+    ~DwfReader() override;
     DwfReader(const DwfReader&) = delete;
     DwfReader& operator=(const DwfReader&) = delete;
+
+    // The parser's callbacks drive the builders of the document being read.
+    int32_t startElement(const DWFUtil::XmlParser::Element& element) override;
+    int32_t startPrefixMapping(const DWFUtil::String& uri, const DWFUtil::String& prefix,
+                               const DWFUtil::String& schemaLocation) override;
+    int32_t endElement(const DWFUtil::XmlParser::Element& element) override;
+    int32_t endPrefixMapping(const DWFUtil::String& uri) override;
 
     virtual int32_t getDwfType(unsigned& version, DWFUtil::String& typeInfoName);
     virtual DWF::DwfResult getEntryInfo(const DWFUtil::String& name, ZipEntryInfo& info);
     virtual DWFUtil::String getTypeInfoName();
     virtual bool hasEntry(const DWFUtil::String& name);
+    virtual void addInterface(const DWFManifest::InterfaceRef& interface);
     virtual bool findMaterialised(const DWFUtil::String& name, DWFUtil::String& path);
     virtual void addMaterialised(const DWFUtil::String& name, const DWFUtil::String& path);
     virtual DWFUtil::String password();
+    virtual void setRootBuilder(const DWFXmlBuilder::XmlBuilderRef& builder);
     virtual void recordDwfType(int32_t type, unsigned version);
     virtual void setArchive(ZipReader* archive);
     virtual void setTypeInfoName(const DWFUtil::String& name);
+
+    // Reads "manifest.xml" once; later calls answer the same object. -3 without the member,
+    // -2 when the parse made no manifest; a code a builder throws passes out.
+    DWFManifest::ManifestRef getManifest();
+
+    // The manifest's product properties; others receives every other property. True when
+    // the manifest has any property at all.
+    bool getProductInfo(DWFUtil::String& sourceVendor, DWFUtil::String& sourceName, DWFUtil::String& sourceVersion,
+                        DWFUtil::String& packagerVendor, DWFUtil::String& packagerVersion,
+                        DWFUtil::Vector<DWFManifest::AnyPropertyRef>& others);
+    // True when any of the five came back non-empty.
+    bool getProductInfo(DWFUtil::String& sourceVendor, DWFUtil::String& sourceName, DWFUtil::String& sourceVersion,
+                        DWFUtil::String& packagerVendor, DWFUtil::String& packagerVersion);
+    // True when others is not empty.
+    bool getProductInfo(DWFUtil::Vector<DWFManifest::AnyPropertyRef>& others);
+
+    const DWFManifest::InterfacesRef& interfaces() const { return m_interfaces; }
+    const DWFXmlBuilder::XmlBuilderRef& rootBuilder() const { return m_rootBuilder; }
 
     // A member stream over the member (the caller owns one reference); with keepCopy the
     // member is also written to a temporary file once the stream has read all of it.
@@ -80,8 +111,12 @@ public:
     const DWFUtil::String& fileName() const { return m_fileName; }
     uint64_t bytesInLocalCopy() const { return m_localBytes; }
 
-private:
+protected:
+    // Parses the stream into the root builder; a code thrown by a builder passes out.
+    int32_t parseWithRoot(IStream* stream);
     ArchiveFileInfo* findRecord(const DWFUtil::String& name);
+
+private:
     DWFUtil::String extractWithArchive(const DWFUtil::String& name);
     DWFUtil::String extractThroughStream(const DWFUtil::String& name);
     void removeCreatedPaths();
@@ -91,11 +126,15 @@ private:
     int32_t m_state = Complete;
     DWFUtil::Map<DWFUtil::String, ArchiveFileInfo*> m_records;
     DWFUtil::Map<DWFUtil::String, DWFUtil::String> m_extracted;
+    std::unique_ptr<DWFXmlBuilder::XmlBuilderDriver> m_driver; // builder stack and namespaces of a parse
+    DWFXmlBuilder::XmlBuilderRef m_rootBuilder;
     int32_t m_streamType = UnknownStream;
     uint32_t m_major = 0xFFFFFFFFu;
     uint32_t m_minor = 0xFFFFFFFFu;
     DWFUtil::String m_fileName;
+    DWFManifest::ManifestRef m_manifest;
     DWFUtil::String m_password;
+    DWFManifest::InterfacesRef m_interfaces;
     DWFUtil::Vector<DWFUtil::String> m_createdPaths;
     DWFUtil::String m_tempFolder;
     DWFUtil::String m_typeInfoName;

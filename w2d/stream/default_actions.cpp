@@ -7,6 +7,8 @@
 #include "w2d/objects/image.h"
 #include "w2d/objects/origin.h"
 #include "w2d/objects/png_group4_image.h"
+#include "w2d/objects/polymarker.h"
+#include "w2d/objects/polytriangle.h"
 #include "w2d/objects/polyline.h"
 #include "w2d/objects/text.h"
 #include "w2d/objects/named_view.h"
@@ -46,6 +48,8 @@ void WT_File::install_default_actions()
     set_image_action(WT_Image::default_process);
     set_filled_ellipse_action(WT_Filled_Ellipse::default_process);
     set_outline_ellipse_action(WT_Outline_Ellipse::default_process);
+    set_polymarker_action(WT_Polymarker::default_process);
+    set_polytriangle_action(WT_Polytriangle::default_process);
     set_origin_action(WT_Origin::default_process);
     set_png_group4_image_action(WT_PNG_Group4_Image::default_process);
     set_polygon_action(WT_Polygon::default_process);

@@ -14,6 +14,8 @@
 #include "w2d/objects/origin.h"
 #include "w2d/objects/pen_pattern.h"
 #include "w2d/objects/png_group4_image.h"
+#include "w2d/objects/polymarker.h"
+#include "w2d/objects/polytriangle.h"
 #include "w2d/objects/polyline.h"
 #include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
@@ -91,7 +93,7 @@ const Single_Byte_Row kSingleByte[] = {
     {0x10, make_polygon_or_polyline},
     {0x11, nullptr},          // WT_Gouraud_Polyline
     {0x12, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
-    {0x14, nullptr},          // WT_Polytriangle
+    {0x14, make<WT_Polytriangle>},
     {0x17, make<WT_Line_Weight>},
     {0x18, make<WT_Text>},
     {'B', make<WT_Unknown>},  // Bezier
@@ -100,13 +102,13 @@ const Single_Byte_Row kSingleByte[] = {
     {'F', make<WT_Fill>},
     {'G', make<WT_Marker_Symbol>},
     {'L', make<WT_Polyline>},
-    {'M', nullptr},           // WT_Polymarker
+    {'M', make<WT_Polymarker>},
     {'N', nullptr},           // WT_Object_Node
     {'O', make<WT_Origin>},
     {'P', make_polygon_or_polyline},
     {'R', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {'S', make<WT_Marker_Size>},
-    {'T', nullptr},           // WT_Polytriangle
+    {'T', make<WT_Polytriangle>},
     {'V', make<WT_Visibility>},
     {'b', make<WT_Unknown>},  // Bezier
     {'c', make<WT_Color>},
@@ -115,16 +117,16 @@ const Single_Byte_Row kSingleByte[] = {
     {'g', nullptr},           // WT_Gouraud_Polytriangle
     {'k', make<WT_Contour_Set>},
     {'l', make<WT_Polyline>},
-    {'m', nullptr},           // WT_Polymarker
+    {'m', make<WT_Polymarker>},
     {'n', nullptr},           // WT_Object_Node
     {'p', make_polygon_or_polyline},
     {'q', nullptr},           // WT_Gouraud_Polyline
     {'r', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {'s', make<WT_Marker_Size>},
-    {'t', nullptr},           // WT_Polytriangle
+    {'t', make<WT_Polytriangle>},
     {'v', make<WT_Visibility>},
     {'x', make<WT_Text>},
-    {0x8D, nullptr},          // WT_Polymarker
+    {0x8D, make<WT_Polymarker>},
     {0x92, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {0xAC, nullptr},          // WT_Layer
     {0xCC, make<WT_Line_Pattern>},

@@ -21,6 +21,9 @@ WT_Result append_to_string(WT_File& file, int size, void const* buffer)
 // The object as a fresh extended ASCII writer puts it, on one line.
 std::string values_of(WT_Object const& object)
 {
+    // A password's bytes are secret: the dump names the object only.
+    if (object.object_id() == WT_Object::Password_ID)
+        return "(Psswd withheld)";
     std::string text;
     WT_File scratch;
     scratch.set_stream_handle(&text);

@@ -56,6 +56,7 @@ WT_Result WT_Attribute_State::sync_group(WT_File& file, WT_Unsigned_Integer32 ma
         switch (bit) {
         case Color_Bit: result = m_color.sync(file); break;
         case Color_Map_Bit: result = m_color_map.sync(file); break;
+        case BlockRef_Bit: result = m_blockref.sync(file); break;
         case Code_Page_Bit: result = m_code_page.sync(file); break;
         case Dash_Pattern_Bit: result = m_dash_pattern.sync(file); break;
         case Fill_Bit: result = m_fill.sync(file); break;

@@ -3,6 +3,7 @@
 // asks for (desired rendition) and the one in effect in the stream (rendition). Members join
 // as their classes are built: the member, its marking accessor, its bit, its case in
 // sync_group (attribute_state.cpp).
+#include "w2d/objects/blockref.h"
 #include "w2d/objects/color.h"
 #include "w2d/objects/code_page.h"
 #include "w2d/objects/dash_pattern.h"
@@ -151,6 +152,11 @@ public:
         return m_line_weight.weight_value();
     }
 
+    WT_BlockRef& blockref()
+    {
+        m_changed |= BlockRef_Bit;
+        return m_blockref;
+    }
     WT_Code_Page& code_page()
     {
         m_changed |= Code_Page_Bit;
@@ -230,6 +236,7 @@ public:
     // Read without marking (for inspection).
     WT_Color const& color() const { return m_color; }
     WT_Color_Map const& color_map() const { return m_color_map; }
+    WT_BlockRef const& blockref() const { return m_blockref; }
     WT_Code_Page const& code_page() const { return m_code_page; }
     WT_Dash_Pattern const& dash_pattern() const { return m_dash_pattern; }
     WT_Fill const& fill() const { return m_fill; }
@@ -251,6 +258,7 @@ private:
     WT_Page_Settings m_page_settings;
     WT_Drawing_Info m_drawing_info;
     WT_Plot_Info m_plot_info;
+    WT_BlockRef m_blockref;
     WT_Color m_color;
     WT_Color_Map m_color_map;
     WT_Code_Page m_code_page;

@@ -1,8 +1,9 @@
 // Block-structured streams (versions 0.55 to 5.99): the trailer search, the directory
-// position and the block modes. Block references join with their class; until then the
-// directory list is empty and the rewrite and copy steps have nothing to do.
+// position, the block modes, block sizes and the rewrite of block references at close.
 #include <cstring>
+#include <vector>
 
+#include "w2d/objects/result_check.h"
 #include "w2d/stream/file.h"
 
 namespace {
@@ -124,7 +125,8 @@ WT_Result WT_File::block_read()
     WT_Unsigned_Integer32 size = 0;
     if ((result = m_stream_tell_action(*this, size)) != WT_Result::Ok)
         return result;
-    if (size == 0xFFFFFFFFu)
+    // The directory stands before the trailer: an offset at or past the end names nothing.
+    if (size == 0xFFFFFFFFu || offset >= size)
         return WT_Result::Open_Failed;
     int distance = static_cast<int>(static_cast<WT_Integer32>(offset - size));
     if ((result = m_stream_seek_action(*this, distance, moved)) != WT_Result::Ok)
@@ -134,7 +136,10 @@ WT_Result WT_File::block_read()
     WT_Opcode opcode;
     if ((result = opcode.read_next(*this)) != WT_Result::Ok)
         return result;
-    if ((result = m_directory.materialize(opcode, *this)) != WT_Result::Ok)
+    if (!is_directory_opcode(opcode))
+        return WT_Result::Corrupt_Data;
+    if ((result = m_directory.materialize(opcode, *this)) != WT_Result::Ok ||
+        (result = check_directory(size)) != WT_Result::Ok)
         return result;
     return seek_to_directory();
 }
@@ -155,25 +160,114 @@ WT_Result WT_File::block_append()
     if ((result = find_trailer(binary, trailer_length)) != WT_Result::Ok)
         return result;
     m_heuristics.set_allow_binary_data(binary);
-    return seek_to_directory();
+    // The old block references are rewritten in place at close: their offsets must lie in
+    // the stream, in order, before the directory.
+    WT_Unsigned_Integer32 size = 0;
+    if ((result = m_stream_end_seek_action(*this)) != WT_Result::Ok ||
+        (result = m_stream_tell_action(*this, size)) != WT_Result::Ok ||
+        (result = check_directory(size)) != WT_Result::Ok)
+        return result;
+    if ((result = seek_to_directory()) != WT_Result::Ok)
+        return result;
+    m_append_position_found = true;
+    return WT_Result::Ok;
 }
 
-WT_Result WT_File::end_block_at(WT_Unsigned_Integer32)
+WT_Boolean WT_File::is_directory_opcode(WT_Opcode const& opcode)
 {
-    // Block sizes are closed once block references exist in the directory list.
+    return (opcode.type() == WT_Opcode::Extended_ASCII && opcode.token_is("(Directory")) ||
+           (opcode.type() == WT_Opcode::Extended_Binary && opcode.binary_id() == 352);
+}
+
+WT_Result WT_File::check_directory(WT_Unsigned_Integer32 stream_size)
+{
+    WT_Unsigned_Integer32 end = m_directory.file_offset();
+    bool sound = end > 0 && end < stream_size;
+    WT_Unsigned_Integer32 next_free = 0;
+    for (WT_BlockRef* entry = m_directory.first(); sound && entry; entry = WT_Directory::next(*entry)) {
+        WT_Unsigned_Integer32 offset = entry->file_offset();
+        sound = offset >= next_free && offset < end && entry->block_size() <= end - offset;
+        next_free = offset + 1;
+    }
+    if (sound)
+        return WT_Result::Ok;
+    m_directory.remove_all();
+    return WT_Result::Corrupt_Data;
+}
+
+WT_Result WT_File::end_block_at(WT_Unsigned_Integer32 position)
+{
+    if (m_directory.is_empty())
+        return WT_Result::Ok;
+    WT_BlockRef* tail = m_directory.last();
+    if (!tail)
+        return WT_Result::Not_Supported;
+    tail->set_block_size(position - tail->file_offset());
     return WT_Result::Ok;
+}
+
+WT_Result WT_File::rewrite_block_ref(WT_BlockRef& block_ref)
+{
+    if (m_directory.is_empty())
+        return WT_Result::Ok;
+    WT_Unsigned_Integer32 position = 0;
+    WT_TRY(m_stream_tell_action(*this, position));
+    int distance = static_cast<int>(static_cast<WT_Integer32>(block_ref.file_offset() - position));
+    int moved = 0;
+    WT_TRY(m_stream_seek_action(*this, distance, moved));
+    if (moved != distance)
+        return WT_Result::Not_Supported;
+    WT_TRY(block_ref.serialize(*this, false, true));
+    return m_stream_end_seek_action(*this);
 }
 
 WT_Result WT_File::rewrite_block_refs()
 {
-    return m_directory.is_empty() ? WT_Result::Ok : WT_Result::Not_Supported;
+    for (WT_BlockRef* entry = m_directory.first(); entry; entry = WT_Directory::next(*entry))
+        WT_TRY(rewrite_block_ref(*entry));
+    return WT_Result::Ok;
 }
 
-WT_Result WT_File::copy_matching_blocks(WT_File&, WT_BlockRef const&)
+WT_Result WT_File::copy_matching_blocks(WT_File& destination, WT_BlockRef const& block_ref)
 {
     if (m_mode != Block_Read && m_mode != Block_Append)
         return WT_Result::Bad_Usage;
     if (m_heuristics.target_version() < 55)
         return WT_Result::Not_Supported;
-    return m_directory.is_empty() ? WT_Result::Ok : WT_Result::Not_Supported;
+    for (WT_BlockRef* entry = m_directory.first(); entry; entry = WT_Directory::next(*entry)) {
+        if (!(block_ref == *entry))
+            continue;
+        WT_Unsigned_Integer32 remembered = 0;
+        WT_TRY(m_stream_tell_action(*this, remembered));
+        int distance = static_cast<int>(static_cast<WT_Integer32>(entry->file_offset() - remembered));
+        int moved = 0;
+        WT_TRY(m_stream_seek_action(*this, distance, moved));
+        if (moved != distance)
+            return WT_Result::Not_Supported;
+        destination.set_file_mode(File_Write);
+        WT_TRY(destination.open());
+        // The block's bytes go across as they stand, in pieces: the size read from the
+        // directory is never allocated at once.
+        std::vector<WT_Byte> piece(4096);
+        WT_Unsigned_Integer32 left = entry->block_size();
+        while (left > 0) {
+            int want = left < piece.size() ? static_cast<int>(left) : static_cast<int>(piece.size());
+            int got = 0;
+            WT_Result result = m_stream_read_action(*this, want, got, piece.data());
+            if (result != WT_Result::Ok)
+                return result;
+            if (got <= 0 || got > want)
+                return WT_Result::Read_Failed;
+            WT_TRY(destination.stream_write_action()(destination, got, piece.data()));
+            left -= static_cast<WT_Unsigned_Integer32>(got);
+        }
+        WT_TRY(destination.close());
+        WT_Unsigned_Integer32 now = 0;
+        WT_TRY(m_stream_tell_action(*this, now));
+        distance = static_cast<int>(static_cast<WT_Integer32>(remembered - now));
+        WT_TRY(m_stream_seek_action(*this, distance, moved));
+        if (moved != distance)
+            return WT_Result::Not_Supported;
+    }
+    return WT_Result::Ok;
 }

@@ -1,6 +1,8 @@
 // The process actions a new file installs: one line per kind whose class exists. Attributes
 // store themselves into the rendition in effect; kinds without a line keep a null action,
 // which call_action answers with Ok.
+#include "w2d/objects/block_fields.h"
+#include "w2d/objects/blockref.h"
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"
 #include "w2d/objects/ellipse.h"
@@ -10,6 +12,7 @@
 #include "w2d/objects/polymarker.h"
 #include "w2d/objects/polytriangle.h"
 #include "w2d/objects/polyline.h"
+#include "w2d/objects/signdata.h"
 #include "w2d/objects/text.h"
 #include "w2d/objects/named_view.h"
 #include "w2d/objects/page_attributes.h"
@@ -68,4 +71,15 @@ void WT_File::install_default_actions()
     set_plot_optimized_action(WT_Plot_Optimized::default_process);
     set_inked_area_action(WT_Inked_Area::default_process);
     set_penpat_options_action(WT_PenPat_Options::default_process);
+    set_alignment_action(WT_Alignment::default_process);
+    set_block_meaning_action(WT_Block_Meaning::default_process);
+    set_blockref_action(WT_BlockRef::default_process);
+    set_directory_action(WT_Directory::default_process);
+    set_encryption_action(WT_Encryption::default_process);
+    set_filetime_action(WT_FileTime::default_process);
+    set_guid_action(WT_Guid::default_process);
+    set_guid_list_action(WT_Guid_List::default_process);
+    set_orientation_action(WT_Orientation::default_process);
+    set_password_action(WT_Password::default_process);
+    set_signdata_action(WT_SignData::default_process);
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "w2d/objects/block_fields.h"
+#include "w2d/objects/blockref.h"
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"
 #include "w2d/objects/ellipse.h"
@@ -17,6 +19,7 @@
 #include "w2d/objects/polymarker.h"
 #include "w2d/objects/polytriangle.h"
 #include "w2d/objects/polyline.h"
+#include "w2d/objects/signdata.h"
 #include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
 #include "w2d/stream/attribute_state.h"
@@ -62,6 +65,11 @@ WT_Object* make_cleared_color_map(WT_Unsigned_Integer16, WT_Attribute_State&)
     if (map)
         map->clear();
     return map;
+}
+
+WT_Object* make_blockref(WT_Unsigned_Integer16 id, WT_Attribute_State&)
+{
+    return new (std::nothrow) WT_BlockRef(id);
 }
 
 WT_Object* make_compression_marker(WT_Unsigned_Integer16 id, WT_Attribute_State&)
@@ -139,11 +147,11 @@ struct Extended_ASCII_Row {
 };
 
 const Extended_ASCII_Row kExtendedASCII[] = {
-    {"(Alignment", 328, nullptr},
+    {"(Alignment", 328, make<WT_Alignment>},
     {"(Author", 256, make<WT_Author>},
     {"(Background", 257, make<WT_Background>},
-    {"(BlockMeaning", 321, nullptr},
-    {"(BlockRef", 351, nullptr},
+    {"(BlockMeaning", 321, make<WT_Block_Meaning>},
+    {"(BlockRef", 351, make<WT_BlockRef>},
     {"(Circle", 258, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {"(CodePage", 266, make<WT_Code_Page>},
     {"(Color", 260, make<WT_Color>},
@@ -156,11 +164,11 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(DWF V", 268, make<WT_DWF_Header>},
     {"(DashPattern", 267, make<WT_Dash_Pattern>},
     {"(Description", 269, make<WT_Description>},
-    {"(Directory", 353, nullptr},
+    {"(Directory", 353, make<WT_Directory>},
     {"(Ellipse", 270, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {"(Embed", 271, nullptr},
     {"(Embedded_Font", 319, nullptr},
-    {"(Encryption", 324, nullptr},
+    {"(Encryption", 324, make<WT_Encryption>},
     {"(EndOfDWF", 272, make<WT_End_Of_DWF>},
     {"(FillPattern", 315, make<WT_Fill_Pattern>},
     {"(Font", 273, make<WT_Font>},
@@ -170,8 +178,8 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(Group4PNGImage", 307, make<WT_PNG_Group4_Image>},
     {"(GroupBegin", 313, nullptr},
     {"(GroupEnd", 314, nullptr},
-    {"(Guid", 332, nullptr},
-    {"(GuidList", 361, nullptr},
+    {"(Guid", 332, make<WT_Guid>},
+    {"(GuidList", 361, make<WT_Guid_List>},
     {"(Image", 274, make<WT_Image>},
     {"(InkedArea", 316, make<WT_Inked_Area>},
     {"(Keywords", 275, make<WT_Keywords>},
@@ -183,20 +191,20 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(Modified", 280, make<WT_Modification_Time>},
     {"(NamedView", 281, make<WT_Named_View>},
     {"(Node", 366, nullptr},
-    {"(Orientation", 326, nullptr},
+    {"(Orientation", 326, make<WT_Orientation>},
     {"(PenPat_Options", 357, make<WT_PenPat_Options>},
     {"(PenPattern", 357, make<WT_Pen_Pattern>},
     {"(PlotInfo", 282, make<WT_Plot_Info>},
     {"(PlotOptimized", 312, make<WT_Plot_Optimized>},
     {"(Projection", 283, make<WT_Projection>},
-    {"(Psswd", 329, nullptr},
-    {"(SignData", 359, nullptr},
+    {"(Psswd", 329, make<WT_Password>},
+    {"(SignData", 359, make<WT_SignData>},
     {"(SourceCreated", 284, make<WT_Source_Creation_Time>},
     {"(SourceFilename", 286, make<WT_Source_Filename>},
     {"(SourceModified", 285, make<WT_Source_Modification_Time>},
     {"(Subject", 304, make<WT_Subject>},
     {"(Text", 287, make<WT_Text>},
-    {"(Time", 334, nullptr},
+    {"(Time", 334, make<WT_FileTime>},
     {"(Title", 303, make<WT_Title>},
     {"(TrustedFontList", 320, nullptr},
     {"(URL", 288, nullptr},
@@ -223,19 +231,19 @@ const Extended_Binary_Row kExtendedBinary[] = {
     {16, 17, 301, make_compression_marker},
     {291, 291, 301, make_compression_marker},
     {318, 318, 318, nullptr}, // WT_Embedded_Font
-    {322, 322, 322, nullptr}, // WT_Block_Meaning
-    {323, 323, 323, nullptr}, // WT_Encryption
-    {325, 325, 325, nullptr}, // WT_Orientation
-    {327, 327, 327, nullptr}, // WT_Alignment
-    {330, 330, 330, nullptr}, // WT_Guid
-    {331, 331, 331, nullptr}, // WT_Password
-    {333, 333, 333, nullptr}, // WT_FileTime
-    {335, 350, 350, nullptr}, // WT_BlockRef of format id
-    {352, 352, 352, nullptr}, // WT_Directory
+    {322, 322, 322, make<WT_Block_Meaning>},
+    {323, 323, 323, make<WT_Encryption>},
+    {325, 325, 325, make<WT_Orientation>},
+    {327, 327, 327, make<WT_Alignment>},
+    {330, 330, 330, make<WT_Guid>},
+    {331, 331, 331, make<WT_Password>},
+    {333, 333, 333, make<WT_FileTime>},
+    {335, 350, 350, make_blockref}, // format from the id
+    {352, 352, 352, make<WT_Directory>},
     {354, 354, 354, make<WT_UserData>},
     {356, 356, 356, make<WT_Pen_Pattern>},
-    {358, 358, 358, nullptr}, // WT_SignData
-    {360, 360, 360, nullptr}, // WT_Guid_List
+    {358, 358, 358, make<WT_SignData>},
+    {360, 360, 360, make<WT_Guid_List>},
 };
 
 const int kUnknownExtendedASCII = 292;

@@ -62,7 +62,8 @@ WT_File::WT_File()
       m_next_incarnation(1), m_actual_read_position(0), m_paren_depth(0), m_tab_level(0), m_quote(0),
       m_in_quotes(false), m_escape(false), m_compressor(nullptr), m_decompressor(nullptr), m_compression_kind(0),
       m_delayed_drawable(nullptr), m_flushing(false), m_logical_read_position(0), m_opcode_start(0),
-      m_object_count(0), m_opcode_statistics(nullptr), m_skipped_byte_count(0)
+      m_object_count(0), m_opcode_statistics(nullptr), m_skipped_byte_count(0),
+      m_append_position_found(false)
 {
     reset_reader_states();
     install_default_actions();
@@ -139,6 +140,7 @@ WT_Result WT_File::open()
     m_flushing = false;
     m_current_point = WT_Logical_Point();
     m_header_read = false;
+    m_append_position_found = false;
     reset_reader_states();
 
     WT_Result result = m_stream_open_action(*this);
@@ -167,8 +169,6 @@ WT_Result WT_File::close()
 
     WT_Boolean allow_compression = m_heuristics.allow_data_compression();
     WT_Integer32 target = m_heuristics.target_version();
-    if ((m_mode == Block_Write || m_mode == Block_Read || m_mode == Block_Append) && target < 55)
-        return WT_Result::Version_Too_Low;
 
     WT_Result first = WT_Result::Ok;
     auto note = [&first](WT_Result r) {
@@ -176,7 +176,13 @@ WT_Result WT_File::close()
             first = r;
     };
 
-    if (m_mode == File_Write || m_mode == Block_Write || m_mode == Block_Append) {
+    // A block mode below version 0.55 writes nothing, but the stream is still released.
+    bool too_low = (m_mode == Block_Write || m_mode == Block_Read || m_mode == Block_Append) && target < 55;
+    if (too_low)
+        note(WT_Result::Version_Too_Low);
+    // A block append whose open failed has no place to write to: the file stays as it was.
+    bool writes = m_mode == File_Write || m_mode == Block_Write || (m_mode == Block_Append && m_append_position_found);
+    if (writes && !too_low) {
         note(flush_delayed_drawable());
         if (target >= 55 && target < 600)
             note(m_directory.serialize(*this));
@@ -222,6 +228,7 @@ WT_Result WT_File::close()
     m_string_fifo.clear();
 
     m_directory.remove_all();
+    m_append_position_found = false;
 
     if (m_saved_read_action || m_saved_seek_action || m_saved_end_seek_action) {
         m_raw_fifo.clear();

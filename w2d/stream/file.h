@@ -282,6 +282,9 @@ private:
     static WT_Result raw_push_back_seek(WT_File& file, int distance, int& amount_moved);
     static WT_Result raw_push_back_end_seek(WT_File& file);
     void restore_saved_actions();
+    static WT_Boolean is_directory_opcode(WT_Opcode const& opcode);
+    // Refuses (and empties) a directory whose offsets run backwards or past its own.
+    WT_Result check_directory(WT_Unsigned_Integer32 stream_size);
 
     void* m_stream_handle;
 
@@ -358,4 +361,6 @@ private:
 
     WT_Directory m_directory;
     WT_Unsigned_Integer16 m_skipped_byte_count;
+    // Set when a block append found where to write; close writes nothing without it.
+    WT_Boolean m_append_position_found;
 };

@@ -35,7 +35,7 @@ const Case kCases[] = {
     {"color_map_binary", std::string("{\x06\0\0\0\x01\0", 7), WT_Result::Ok, WT_Object::Color_Map_ID, 293},
     {"user_data_binary", std::string("{\x06\0\0\0\x62\x01", 7), WT_Result::Ok, WT_Object::UserData_ID, 354},
     {"image_binary", std::string("{\x06\0\0\0\x05\0", 7), WT_Result::Ok, WT_Object::Image_ID, 297},
-    {"block_ref_binary_shares_index", std::string("{\x06\0\0\0\x50\x01", 7), WT_Result::Ok, WT_Object::Unknown_ID, 350},
+    {"block_ref_binary_shares_index", std::string("{\x06\0\0\0\x50\x01", 7), WT_Result::Ok, WT_Object::BlockRef_ID, 350},
     {"unknown_binary", std::string("{\x06\0\0\0\x0A\0", 7), WT_Result::Ok, WT_Object::Unknown_ID, 302},
 };
 

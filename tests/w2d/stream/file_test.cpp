@@ -45,7 +45,7 @@ TEST(FileLifecycle, BlockAppendNeedsAnOldTarget)
     EXPECT_NO_THROW(file.set_file_mode(WT_File::Block_Append));
 }
 
-TEST(FileLifecycle, BlockWriteCloseBelowVersion55LeavesTheStreamOpen)
+TEST(FileLifecycle, BlockWriteCloseBelowVersion55ReleasesTheStream)
 {
     Memory_Stream stream;
     WT_File file;
@@ -53,9 +53,12 @@ TEST(FileLifecycle, BlockWriteCloseBelowVersion55LeavesTheStreamOpen)
     file.heuristics().set_target_version(54, &file);
     file.set_file_mode(WT_File::Block_Write);
     ASSERT_EQ(file.open(), WT_Result::Ok);
+    const std::string header = stream.written;
     EXPECT_EQ(file.close(), WT_Result::Version_Too_Low);
-    EXPECT_EQ(stream.closes, 0);
-    EXPECT_EQ(file.file_mode(), WT_File::Block_Write);
+    // Nothing more is written, but the stream is closed and the file can be used again.
+    EXPECT_EQ(stream.written, header);
+    EXPECT_EQ(stream.closes, 1);
+    EXPECT_EQ(file.file_mode(), WT_File::File_Inactive);
 }
 
 TEST(FileLifecycle, CloseGivesAFreshRenditionAndKeepsTheDesiredOne)

@@ -92,7 +92,12 @@ TEST_P(HeaderWrite, LabelAndVersionFollowTheTarget)
     for (bool binary : {true, false}) {
         std::string stream = write_stream([](WT_File&) {}, binary, GetParam().target);
         std::string trailer = binary ? "(EndOfDWF)\r\n" : "\r\n(EndOfDWF)\r\n";
-        EXPECT_EQ(stream, GetParam().header + trailer);
+        // Block-structured targets (55 to 599) put their directory between the two.
+        EXPECT_EQ(stream.substr(0, GetParam().header.size()), GetParam().header);
+        ASSERT_GE(stream.size(), GetParam().header.size() + trailer.size());
+        EXPECT_EQ(stream.substr(stream.size() - trailer.size()), trailer);
+        bool block_structured = GetParam().target >= 55 && GetParam().target < 600;
+        EXPECT_EQ(stream.size() > GetParam().header.size() + trailer.size(), block_structured);
     }
 }
 

@@ -64,15 +64,14 @@ WT_Integer32 clamp_to_int32(double value)
     return static_cast<WT_Integer32>(value);
 }
 
-// A height read from the stream, in the writer's logical space when the transform applies.
-WT_Integer32 height_read(WT_Integer32 value, WT_File& file)
+} // namespace
+
+WT_Integer32 WT_Font::height_read(WT_Integer32 value, WT_File& file)
 {
     if (!file.heuristics().apply_transform())
         return value;
     return clamp_to_int32(value * file.heuristics().transform().m_scale_y);
 }
-
-} // namespace
 
 // ---- option code
 
@@ -306,7 +305,7 @@ WT_Result WT_Font_Number_Option<Option_Id, Value>::read_binary(WT_File& file)
     if (Option_Id == WT_Font_Optioncode::Height_Option) {
         WT_Integer32 value = 0;
         WT_TRY(file.read_int32(value));
-        m_value = static_cast<Value>(height_read(value, file));
+        m_value = static_cast<Value>(WT_Font::height_read(value, file));
     } else if (Option_Id == WT_Font_Optioncode::Flags_Option) {
         WT_Unsigned_Integer32 value = 0;
         WT_TRY(file.read_uint32(value));
@@ -326,7 +325,7 @@ WT_Result WT_Font_Number_Option<Option_Id, Value>::read_ascii(WT_Optioncode cons
         WT_Integer32 value = 0;
         WT_TRY(file.read_ascii(value));
         if (Option_Id == WT_Font_Optioncode::Height_Option)
-            value = height_read(value, file);
+            value = WT_Font::height_read(value, file);
         m_value = static_cast<Value>(value);
     } else {
         WT_Unsigned_Integer16 value = 0;

@@ -239,6 +239,9 @@ public:
     WT_Boolean operator==(WT_Attribute const& other) const override;
 
     static WT_Result default_process(WT_Font& item, WT_File& file);
+    // A height as read from a stream: in the writer's logical space when the file applies its
+    // transform.
+    static WT_Integer32 height_read(WT_Integer32 value, WT_File& file);
 
 private:
     // The option of a bit index 0 to 10.

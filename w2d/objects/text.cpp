@@ -58,20 +58,6 @@ WT_Text_Optioncode const& binary_optioncode()
     return code;
 }
 
-WT_Integer32 height_read(WT_Integer32 value, WT_File& file)
-{
-    if (!file.heuristics().apply_transform())
-        return value;
-    const double scaled = value * file.heuristics().transform().m_scale_y;
-    if (!(scaled == scaled))
-        return 0;
-    if (scaled >= 2147483647.0)
-        return std::numeric_limits<WT_Integer32>::max();
-    if (scaled <= -2147483648.0)
-        return std::numeric_limits<WT_Integer32>::min();
-    return static_cast<WT_Integer32>(scaled);
-}
-
 } // namespace
 
 // ---- option code
@@ -496,7 +482,7 @@ WT_Result WT_Text::materialize_old(WT_Byte opcode, WT_File& file)
         case Old_Complex_Height:
         case Old_Basic_Height:
             WT_TRY(file.read_int32(number));
-            font.height().set(height_read(number, file));
+            font.height().set(WT_Font::height_read(number, file));
             m_stage = m_stage == Old_Complex_Height ? Old_Complex_Position : Old_Basic_Position;
             break;
         case Old_Complex_Position:

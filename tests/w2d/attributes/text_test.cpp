@@ -324,7 +324,8 @@ struct Old_Read {
     WT_Result end = WT_Result::Ok;
 };
 
-Old_Read read_with_actions(std::string const& stream, w2d_test::Delivery const& delivery)
+Old_Read read_with_actions(std::string const& stream, w2d_test::Delivery const& delivery,
+                           std::function<void(WT_File&)> const& setup = nullptr)
 {
     Old_Read out;
     g_events = &out.events;
@@ -332,6 +333,8 @@ Old_Read read_with_actions(std::string const& stream, w2d_test::Delivery const& 
     w2d_test::Memory_Reader reader(stream, delivery, false);
     reader.file.set_font_action(record_font);
     reader.file.set_text_action(record_text);
+    if (setup)
+        setup(reader.file);
     out.end = w2d_test::drive([&] {
         WT_Result r = reader.file.process_next_object();
         if (r == WT_Result::Ok && reader.file.current_object() &&
@@ -363,6 +366,21 @@ TEST(Text_Read_Old, ComplexLayoutDeliversRotationAndHeightFirst)
         EXPECT_TRUE(read.text->string().equals("Ok"));
         EXPECT_EQ(read.current_point, WT_Logical_Point(7, 8));
     }
+}
+
+TEST(Text_Read_Old, HeightsFollowTheReadersTransform)
+{
+    // The older layout's height and a font's own height scale alike.
+    const std::string body = bytes({0x18}) + bytes({0, 0}) + int32s({250}) + int32s({0, 0}) + bytes({1, 'a', 0}) +
+                             "(Font (Height 100))";
+    Old_Read read = read_with_actions(w2d(body, 31), w2d_test::deliveries()[0], [](WT_File& f) {
+        f.heuristics().set_apply_transform(true);
+        f.heuristics().set_transform(WT_Logical_Transform(0, 0, 1.0, 2.0, 0));
+    });
+    EXPECT_EQ(read.end, WT_Result::End_Marker_Reached);
+    ASSERT_EQ(read.fonts.size(), 2u);
+    EXPECT_EQ(read.fonts[0].height().value(), 500);
+    EXPECT_EQ(read.fonts[1].height().value(), 200);
 }
 
 TEST(Text_Read_Old, BasicLayoutCarriesFontValuesAndTheBox)

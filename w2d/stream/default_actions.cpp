@@ -6,6 +6,7 @@
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"
 #include "w2d/objects/ellipse.h"
+#include "w2d/objects/gouraud_shapes.h"
 #include "w2d/objects/image.h"
 #include "w2d/objects/origin.h"
 #include "w2d/objects/png_group4_image.h"
@@ -51,6 +52,8 @@ void WT_File::install_default_actions()
     set_image_action(WT_Image::default_process);
     set_filled_ellipse_action(WT_Filled_Ellipse::default_process);
     set_outline_ellipse_action(WT_Outline_Ellipse::default_process);
+    set_gouraud_polyline_action(WT_Gouraud_Polyline::default_process);
+    set_gouraud_polytriangle_action(WT_Gouraud_Polytriangle::default_process);
     set_polymarker_action(WT_Polymarker::default_process);
     set_polytriangle_action(WT_Polytriangle::default_process);
     set_origin_action(WT_Origin::default_process);

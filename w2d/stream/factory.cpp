@@ -12,6 +12,7 @@
 #include "w2d/objects/named_view.h"
 #include "w2d/objects/page_attributes.h"
 #include "w2d/objects/font.h"
+#include "w2d/objects/gouraud_shapes.h"
 #include "w2d/objects/image.h"
 #include "w2d/objects/origin.h"
 #include "w2d/objects/pen_pattern.h"
@@ -94,12 +95,12 @@ const Single_Byte_Row kSingleByte[] = {
     {0x02, make<WT_Unknown>}, // Bezier: known, no class
     {0x03, make<WT_Color>},
     {0x06, make<WT_Font>},
-    {0x07, nullptr},          // WT_Gouraud_Polytriangle
+    {0x07, make<WT_Gouraud_Polytriangle>},
     {0x0B, make<WT_Contour_Set>},
     {0x0C, make<WT_Polyline>},
     {0x0E, nullptr},          // WT_Object_Node
     {0x10, make_polygon_or_polyline},
-    {0x11, nullptr},          // WT_Gouraud_Polyline
+    {0x11, make<WT_Gouraud_Polyline>},
     {0x12, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {0x14, make<WT_Polytriangle>},
     {0x17, make<WT_Line_Weight>},
@@ -122,13 +123,13 @@ const Single_Byte_Row kSingleByte[] = {
     {'c', make<WT_Color>},
     {'e', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {'f', make<WT_Fill>},
-    {'g', nullptr},           // WT_Gouraud_Polytriangle
+    {'g', make<WT_Gouraud_Polytriangle>},
     {'k', make<WT_Contour_Set>},
     {'l', make<WT_Polyline>},
     {'m', make<WT_Polymarker>},
     {'n', nullptr},           // WT_Object_Node
     {'p', make_polygon_or_polyline},
-    {'q', nullptr},           // WT_Gouraud_Polyline
+    {'q', make<WT_Gouraud_Polyline>},
     {'r', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {'s', make<WT_Marker_Size>},
     {'t', make<WT_Polytriangle>},
@@ -173,8 +174,8 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(FillPattern", 315, make<WT_Fill_Pattern>},
     {"(Font", 273, make<WT_Font>},
     {"(FontExtension", 362, make<WT_Font_Extension>},
-    {"(GourLine", 367, nullptr},
-    {"(Gouraud", 364, nullptr},
+    {"(GourLine", 367, make<WT_Gouraud_Polyline>},
+    {"(Gouraud", 364, make<WT_Gouraud_Polytriangle>},
     {"(Group4PNGImage", 307, make<WT_PNG_Group4_Image>},
     {"(GroupBegin", 313, nullptr},
     {"(GroupEnd", 314, nullptr},

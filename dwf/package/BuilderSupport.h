@@ -66,4 +66,45 @@ private:
     DWFUtil::ObjectRef<Model> m_made;
 };
 
+// The "Properties" element: its list exists from the start, and each finished property
+// is added at once (the list refuses repeats).
+template <class Model, class PropertyB, class SimpleB>
+class PropertiesBuilderBase : public XmlBuilder {
+public:
+    explicit PropertiesBuilderBase(const XmlNameRef& name) : XmlBuilder(name), m_made(new Model())
+    {
+        m_made->setName(name);
+        registerChild("Property", &MakeBuilder<PropertyB>);
+        registerChild("SimpleProperty", &MakeBuilder<SimpleB>);
+    }
+
+    void finish() override { m_made->setText(text()); }
+
+    const HandlerEntry* handlerTable() const override
+    {
+        static const HandlerEntry table[] = {
+            {&typeid(PropertyB), &Take<PropertiesBuilderBase, PropertyB, &PropertiesBuilderBase::takeProperty>},
+            {&typeid(SimpleB), &Take<PropertiesBuilderBase, SimpleB, &PropertiesBuilderBase::takeSimpleProperty>},
+            {nullptr, nullptr},
+        };
+        return table;
+    }
+
+    int32_t takeProperty(PropertyB& child)
+    {
+        m_made->add(child.made());
+        return 0;
+    }
+    int32_t takeSimpleProperty(SimpleB& child)
+    {
+        m_made->add(child.made());
+        return 0;
+    }
+
+    const DWFUtil::ObjectRef<Model>& properties() const { return m_made; }
+
+private:
+    DWFUtil::ObjectRef<Model> m_made;
+};
+
 } // namespace DWFXmlBuilder

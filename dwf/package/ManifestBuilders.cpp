@@ -30,12 +30,6 @@ const HandlerEntry kInterfacesHandlers[] = {
     {&typeid(InterfaceBuilder), &Take<InterfacesBuilder, InterfaceBuilder, &InterfacesBuilder::takeInterface>},
     {nullptr, nullptr},
 };
-const HandlerEntry kPropertiesHandlers[] = {
-    {&typeid(PropertyBuilder), &Take<PropertiesBuilder, PropertyBuilder, &PropertiesBuilder::takeProperty>},
-    {&typeid(SimplePropertyBuilder),
-     &Take<PropertiesBuilder, SimplePropertyBuilder, &PropertiesBuilder::takeSimpleProperty>},
-    {nullptr, nullptr},
-};
 const HandlerEntry kSectionsHandlers[] = {
     {&typeid(SectionBuilder), &Take<SectionsBuilder, SectionBuilder, &SectionsBuilder::takeSection>},
     {nullptr, nullptr},
@@ -183,31 +177,6 @@ void InterfaceBuilder::finish()
     InterfaceRef made(new Interface(m_objectId.value(), m_interfaceName.value(), m_href.value()));
     Adopt(made, *this);
     m_made = made;
-}
-
-// ---- Properties
-
-PropertiesBuilder::PropertiesBuilder(const XmlNameRef& name) : XmlBuilder(name), m_made(new Properties())
-{
-    m_made->setName(name);
-    registerChild("Property", &MakeBuilder<PropertyBuilder>);
-    registerChild("SimpleProperty", &MakeBuilder<SimplePropertyBuilder>);
-}
-
-void PropertiesBuilder::finish() { m_made->setText(text()); }
-
-const HandlerEntry* PropertiesBuilder::handlerTable() const { return kPropertiesHandlers; }
-
-int32_t PropertiesBuilder::takeProperty(PropertyBuilder& child)
-{
-    m_made->add(child.property());
-    return 0;
-}
-
-int32_t PropertiesBuilder::takeSimpleProperty(SimplePropertyBuilder& child)
-{
-    m_made->add(child.simpleProperty());
-    return 0;
 }
 
 // ---- Sections

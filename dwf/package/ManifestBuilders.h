@@ -82,19 +82,6 @@ private:
     DWFManifest::InterfaceRef m_made;
 };
 
-class PropertiesBuilder : public XmlBuilder {
-public:
-    explicit PropertiesBuilder(const XmlNameRef& name);
-    void finish() override;
-    const HandlerEntry* handlerTable() const override;
-    const DWFManifest::PropertiesRef& properties() const { return m_made; }
-    int32_t takeProperty(PropertyBuilder& child);
-    int32_t takeSimpleProperty(SimplePropertyBuilder& child);
-
-private:
-    DWFManifest::PropertiesRef m_made;
-};
-
 class PropertyBuilder : public DWFXmlBuilder::PropertyBuilderBase<DWFManifest::Property> {
 public:
     using PropertyBuilderBase::PropertyBuilderBase;
@@ -105,6 +92,12 @@ class SimplePropertyBuilder : public DWFXmlBuilder::PropertyBuilderBase<DWFManif
 public:
     using PropertyBuilderBase::PropertyBuilderBase;
     const DWFManifest::SimplePropertyRef& simpleProperty() const { return made(); }
+};
+
+class PropertiesBuilder
+    : public DWFXmlBuilder::PropertiesBuilderBase<DWFManifest::Properties, PropertyBuilder, SimplePropertyBuilder> {
+public:
+    using PropertiesBuilderBase::PropertiesBuilderBase;
 };
 
 class SectionsBuilder : public XmlBuilder {

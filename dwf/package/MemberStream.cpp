@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "dwf/foundation/zip/ZipCrypto.h"
 #include "dwf/package/ExtractedFile.h"
 #include "dwf/package/PackageReader.h"
@@ -16,8 +18,23 @@ namespace {
 
 constexpr uint32_t kEncryptionHeader = ZipCryptHeaderSize;
 constexpr uint32_t kFirstCacheSize = 64 * 1024;
+constexpr uint32_t kInflateAhead = 256 * 1024;
 
 uint32_t smaller(uint64_t a, uint64_t b) { return static_cast<uint32_t>(a < b ? a : b); }
+
+// A large cache is filled once from start to end; on large pages that costs far fewer
+// page faults than on small ones, which is most of what the cache adds to an inflate.
+unsigned char* allocateCache(size_t size)
+{
+    constexpr size_t kLargePage = 2u << 20;
+    if (size < kLargePage)
+        return static_cast<unsigned char*>(std::malloc(size));
+    void* block = nullptr;
+    if (posix_memalign(&block, kLargePage, size) != 0)
+        return nullptr;
+    madvise(block, size, MADV_HUGEPAGE);
+    return static_cast<unsigned char*>(block);
+}
 
 } // namespace
 
@@ -41,7 +58,7 @@ CFileDecompressor::~CFileDecompressor()
     closeFile();
     if (m_streamStarted)
         inflateEnd(&m_stream);
-    if (m_keepCopy && m_verified && m_cached != 0 && m_record)
+    if (m_keepCopy && m_verified && m_readToEnd && m_cached != 0 && m_record)
         writeKeptCopy();
     std::free(m_cache);
     delete[] m_input;
@@ -107,26 +124,24 @@ uint64_t CFileDecompressor::bytesAvailable() const
     return total > m_filePosition ? total - m_filePosition : 0;
 }
 
-void CFileDecompressor::appendToCache(const void* bytes, uint32_t count)
+void CFileDecompressor::reserveCache(uint32_t needed)
 {
-    if (count == 0)
+    if (needed <= m_cacheCapacity)
         return;
-    const uint32_t needed = m_cached + count;
-    if (needed > m_cacheCapacity) {
-        // The directory's size only caps the cache; it grows with the bytes that arrive.
-        uint64_t capacity = m_cacheCapacity ? static_cast<uint64_t>(m_cacheCapacity) * 2 : kFirstCacheSize;
-        if (capacity < needed)
-            capacity = needed;
-        if (capacity > m_record->uncompressedSize)
-            capacity = m_record->uncompressedSize;
-        unsigned char* grown = static_cast<unsigned char*>(std::realloc(m_cache, static_cast<size_t>(capacity)));
-        if (!grown)
-            throw DWF::DwfResult::OutOfMemory;
-        m_cache = grown;
-        m_cacheCapacity = static_cast<uint32_t>(capacity);
-    }
-    std::memcpy(m_cache + m_cached, bytes, count);
-    m_cached = needed;
+    // The directory's size only caps the cache; it grows with the bytes that arrive.
+    uint64_t capacity = m_cacheCapacity ? static_cast<uint64_t>(m_cacheCapacity) * 2 : kFirstCacheSize;
+    if (capacity < needed)
+        capacity = needed;
+    if (capacity > m_record->uncompressedSize)
+        capacity = m_record->uncompressedSize;
+    unsigned char* grown = allocateCache(static_cast<size_t>(capacity));
+    if (!grown)
+        throw DWF::DwfResult::OutOfMemory;
+    if (m_cached)
+        std::memcpy(grown, m_cache, m_cached);
+    std::free(m_cache);
+    m_cache = grown;
+    m_cacheCapacity = static_cast<uint32_t>(capacity);
 }
 
 int32_t CFileDecompressor::read(void* buffer, uint32_t offset, uint32_t count, uint32_t& read)
@@ -148,19 +163,31 @@ int32_t CFileDecompressor::read(void* buffer, uint32_t offset, uint32_t count, u
         return m_failure; // nothing of a member that failed its check is handed out
     if (!m_opened)
         openFile();
-
+    if (!buffer && count) {
+        m_reader->setState(DwfReader::ShortDataState);
+        return DWF::DwfResult::InvalidArgument;
+    }
     if (m_cached > offset) {
         const uint32_t n = smaller(count, m_cached - offset);
         std::memcpy(buffer, m_cache + offset, n);
         read = n;
+        if (offset + read == m_record->uncompressedSize)
+            m_readToEnd = true;
     }
-    if (read >= count)
+    if (read >= count || offset > m_cached)
         return 0;
+    // Inflating ahead in large steps keeps zlib's window upkeep small, and a small member is
+    // checked whole before its first byte is handed out.
+    const uint32_t want = count - read > kInflateAhead ? count - read : kInflateAhead;
     uint32_t produced = 0;
-    const int32_t result = inflateNext(static_cast<char*>(buffer) + read, count - read, produced);
-    if (result >= 0)
-        appendToCache(static_cast<char*>(buffer) + read, produced);
-    read += produced;
+    const int32_t result = inflateNext(want, produced);
+    if (result < 0)
+        return result;
+    const uint32_t n = smaller(count - read, produced);
+    std::memcpy(static_cast<char*>(buffer) + read, m_cache + offset + read, n);
+    read += n;
+    if (offset + read == m_record->uncompressedSize)
+        m_readToEnd = true;
     return result;
 }
 
@@ -187,7 +214,7 @@ int32_t CFileDecompressor::finishMember()
     return m_failure;
 }
 
-int32_t CFileDecompressor::inflateNext(void* buffer, uint32_t count, uint32_t& produced)
+int32_t CFileDecompressor::inflateNext(uint32_t count, uint32_t& produced)
 {
     produced = 0;
     if (m_failure)
@@ -209,10 +236,6 @@ int32_t CFileDecompressor::inflateNext(void* buffer, uint32_t count, uint32_t& p
         return 0;
     if (m_inflated == r.uncompressedSize)
         return finishMember();
-    if (!buffer) {
-        m_reader->setState(DwfReader::ShortDataState);
-        return DWF::DwfResult::InvalidArgument;
-    }
 
     if (r.encrypted() && m_compressedRead == 0) {
         const DWFUtil::String password = m_reader->password();
@@ -250,12 +273,13 @@ int32_t CFileDecompressor::inflateNext(void* buffer, uint32_t count, uint32_t& p
     }
 
     const uint32_t room = smaller(count, r.uncompressedSize - m_inflated);
-    m_stream.next_out = static_cast<Bytef*>(buffer);
+    reserveCache(m_cached + room);
+    m_stream.next_out = m_cache + m_cached;
     m_stream.avail_out = room;
     const uint32_t before = m_inflated;
     int32_t result = 0;
     // A block may end without giving a byte; a read that answers nothing means the end.
-    while (result == 0 && produced == 0 && m_inflated < r.uncompressedSize) {
+    while (result == 0 && m_stream.avail_out > 0 && m_inflated < r.uncompressedSize) {
         uint32_t got = 0;
         readBlock(result, got);
         produced += got;
@@ -269,11 +293,12 @@ int32_t CFileDecompressor::inflateNext(void* buffer, uint32_t count, uint32_t& p
         else
             result = DWF::DwfResult::WrongPassword;
     }
-    if (result == 0 && m_inflated == r.uncompressedSize) {
+    if (result == 0 && m_inflated == r.uncompressedSize)
         result = finishMember();
-        if (result != 0)
-            produced = 0;
-    }
+    if (result == 0)
+        m_cached += produced;
+    else
+        produced = 0;
     if (result != 0 && result != DWF::DwfResult::OutOfMemory)
         m_failure = result;
     return result;

@@ -37,12 +37,13 @@ public:
 private:
     CFileDecompressor(DwfReader* reader, ArchiveFileInfo* record, bool keepCopy);
 
-    int32_t inflateNext(void* buffer, uint32_t count, uint32_t& produced);
+    // Inflates up to count more bytes of the member into the cache behind its filled part.
+    int32_t inflateNext(uint32_t count, uint32_t& produced);
     void readBlock(int32_t& result, uint32_t& produced);
     void openFile();
     uint64_t bytesAvailable() const;
     int32_t finishMember();
-    void appendToCache(const void* bytes, uint32_t count);
+    void reserveCache(uint32_t needed);
     void closeFile();
     void writeKeptCopy();
 
@@ -69,6 +70,7 @@ private:
     bool m_streamStarted = false;
     bool m_streamEnded = false;
     bool m_verified = false;      // every byte is in and the CRC-32 matched
+    bool m_readToEnd = false;     // a stream has been handed the member's last byte
     bool m_badData = false;       // the CRC-32 did not match: the cache is not handed out
     int32_t m_failure = 0;        // sticky: the inflation does not resume after a failure
 };

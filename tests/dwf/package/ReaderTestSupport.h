@@ -92,6 +92,24 @@ int32_t thrownCode(F&& body)
     return 0;
 }
 
+// A private folder that receives the packages a test writes.
+class PackageTest : public ::testing::Test {
+protected:
+    std::string writeBytes(const std::string& bytes)
+    {
+        const std::string path = m_dir.file("p" + std::to_string(++m_count) + ".dwf");
+        ziptest::writeFile(path, bytes);
+        return path;
+    }
+    std::string write(const std::vector<ziptest::Member>& members, const std::string& prefix = kPrefix)
+    {
+        return writeBytes(ziptest::buildArchive(members, prefix));
+    }
+
+    ziptest::TempDir m_dir;
+    int m_count = 0;
+};
+
 // The files in a folder, without "." and "..".
 std::vector<std::string> filesIn(const std::string& folder);
 bool exists(const std::string& path);

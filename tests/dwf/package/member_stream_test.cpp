@@ -63,18 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{8, "", true, 1}, ReadCase{0, "pw", true, 7919}, ReadCase{8, "pw", false, 7919},
                       ReadCase{8, "", true, 1000000}));
 
-class MemberStreamTest : public ::testing::Test {
-protected:
-    std::string write(const std::vector<Member>& members)
-    {
-        const std::string path = m_dir.file("p" + std::to_string(++m_count) + ".dwf");
-        ziptest::writeFile(path, ziptest::buildArchive(members, kPrefix));
-        return path;
-    }
-
-    ziptest::TempDir m_dir;
-    int m_count = 0;
-};
+class MemberStreamTest : public readertest::PackageTest {};
 
 TEST_F(MemberStreamTest, TwoStreamsShareOneInflation)
 {
@@ -168,8 +157,7 @@ TEST_F(MemberStreamTest, ACrcMismatchFailsTheReadThatCompletesTheMember)
         const uint32_t wrong = ziptest::crcOf(memberBytes()) ^ 0x10u;
         ziptest::setLE(package, l.local + 14, wrong, 4);
         ziptest::setLE(package, l.central + 16, wrong, 4);
-        const std::string path = m_dir.file("crc.dwf");
-        ziptest::writeFile(path, package);
+        const std::string path = writeBytes(package);
 
         DWFReader::DwfReader reader(s(path.c_str()), s(""));
         IStream* stream = reader.openEntryStream(s("a.w2d"), true);
@@ -192,8 +180,7 @@ TEST_F(MemberStreamTest, DataRunningPastTheFileFails)
     const uint32_t huge = static_cast<uint32_t>(package.size()) * 4;
     ziptest::setLE(package, l.local + 18, huge, 4);
     ziptest::setLE(package, l.central + 20, huge, 4);
-    const std::string path = m_dir.file("long.dwf");
-    ziptest::writeFile(path, package);
+    const std::string path = writeBytes(package);
 
     DWFReader::DwfReader reader(s(path.c_str()), s(""));
     IStream* stream = reader.openEntryStream(s("a.w2d"), false);
@@ -219,8 +206,7 @@ TEST_F(MemberStreamTest, SizesThatDisagreeWithTheDataFail)
         const ziptest::Layout l = ziptest::layoutOf(package);
         ziptest::setLE(package, l.local + 22, c.claimed, 4);
         ziptest::setLE(package, l.central + 24, c.claimed, 4);
-        const std::string path = m_dir.file("size.dwf");
-        ziptest::writeFile(path, package);
+        const std::string path = writeBytes(package);
         const Drained d = readMember(path, "", "a.w2d");
         EXPECT_EQ(d.hr, DWF::DwfResult::ZipFailed);
     }
@@ -232,8 +218,7 @@ TEST_F(MemberStreamTest, CorruptDeflateDataFails)
     const ziptest::Layout l = ziptest::layoutOf(package);
     for (size_t i = 0; i < 64; ++i)
         package[l.local + 30 + 5 + 2000 + i] = static_cast<char>(0xFF);
-    const std::string path = m_dir.file("bad.dwf");
-    ziptest::writeFile(path, package);
+    const std::string path = writeBytes(package);
     EXPECT_TRUE(FAILED(readMember(path, "", "a.w2d").hr));
 }
 

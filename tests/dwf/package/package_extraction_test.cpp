@@ -18,7 +18,7 @@ namespace {
 
 std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
-class PackageExtraction : public ::testing::Test {
+class PackageExtraction : public readertest::PackageTest {
 protected:
     void SetUp() override
     {
@@ -35,14 +35,6 @@ protected:
         else
             unsetenv("TMPDIR");
     }
-    std::string write(const std::vector<Member>& members, const std::string& name = "a.dwf")
-    {
-        const std::string path = m_dir.file(name);
-        ziptest::writeFile(path, ziptest::buildArchive(members, kPrefix));
-        return path;
-    }
-
-    ziptest::TempDir m_dir;
     std::string m_oldTmp;
     bool m_hadTmp = false;
 };
@@ -147,7 +139,7 @@ TEST_F(PackageExtraction, AWrongPasswordLeavesNoFile)
                 << password;
             EXPECT_EQ(debug.text(), "Bad password\n");
             for (const std::string& f : readertest::filesIn(m_dir.path())) {
-                if (f != "a.dwf") {
+                if (f.find(".dwf") == std::string::npos) {
                     EXPECT_TRUE(readertest::filesIn(m_dir.file(f)).empty()) << f;
                 }
             }
@@ -162,8 +154,7 @@ TEST_F(PackageExtraction, ACorruptMemberIsReportedNotDelivered)
         std::string package = ziptest::buildArchive({member("a.w2d", data, method)}, kPrefix);
         const ziptest::Layout l = ziptest::layoutOf(package);
         package[l.local + 30 + 5 + ziptest::getLE(package, l.local + 18, 4) / 2] ^= 0x01;
-        const std::string path = m_dir.file("bad.dwf");
-        ziptest::writeFile(path, package);
+        const std::string path = writeBytes(package);
         DWFReader::DwfReader reader(s(path), s(""));
         EXPECT_EQ(thrownCode([&] { reader.materializeEntry(s("a.w2d")); }), DWF::DwfResult::ZipFailed) << method;
         DWFUtil::String kept;

@@ -17,17 +17,7 @@ using ziptest::Member;
 
 namespace {
 
-class PackageManifest : public ::testing::Test {
-protected:
-    std::string write(const std::vector<Member>& members)
-    {
-        const std::string path = m_dir.file("p" + std::to_string(++m_count) + ".dwf");
-        ziptest::writeFile(path, ziptest::buildArchive(members, kPrefix));
-        return path;
-    }
-    ziptest::TempDir m_dir;
-    int m_count = 0;
-};
+class PackageManifest : public readertest::PackageTest {};
 
 TEST_F(PackageManifest, IsReadOnceIntoTheModel)
 {

@@ -36,22 +36,12 @@ TEST(DwfStreamType, SniffsTheFirstTwelveBytes)
     }
 }
 
-class PackageReaderTest : public ::testing::Test {
-protected:
-    std::string write(const std::string& bytes)
-    {
-        const std::string path = m_dir.file("p" + std::to_string(++m_count) + ".dwf");
-        ziptest::writeFile(path, bytes);
-        return path;
-    }
-    ziptest::TempDir m_dir;
-    int m_count = 0;
-};
+class PackageReaderTest : public readertest::PackageTest {};
 
 TEST_F(PackageReaderTest, ReportsTheTypeAndTheTypeInformationName)
 {
     const std::string path =
-        write(ziptest::buildArchive({member("manifest.xml", "<m/>"), member("ePlot.TYPEINFO", "")}, kPrefix));
+        writeBytes(ziptest::buildArchive({member("manifest.xml", "<m/>"), member("ePlot.TYPEINFO", "")}, kPrefix));
     DWFReader::DwfReader reader(s(path), s(""));
     unsigned version = 0;
     DWFUtil::String info;
@@ -73,7 +63,7 @@ TEST_F(PackageReaderTest, OtherPrefixesAreReportedAsTheyAre)
     };
     for (const Case& c : {Case{"", DWFReader::BareZipStream}, Case{"(DWF V05.50)", DWFReader::ClassicDwfStream},
                           Case{"(DWF V6.0)..", DWFReader::UnknownStream}}) {
-        const std::string path = write(ziptest::buildArchive({member("manifest.xml", "<m/>")}, c.prefix));
+        const std::string path = writeBytes(ziptest::buildArchive({member("manifest.xml", "<m/>")}, c.prefix));
         DWFReader::DwfReader reader(s(path), s(""));
         unsigned version = 0;
         DWFUtil::String info;
@@ -84,7 +74,7 @@ TEST_F(PackageReaderTest, OtherPrefixesAreReportedAsTheyAre)
 
 TEST_F(PackageReaderTest, NamesMatchWithoutRegardToCaseSeparatorsOrALeadingSeparator)
 {
-    const std::string path = write(ziptest::buildArchive({member("a/b.w2d", "ab")}, kPrefix));
+    const std::string path = writeBytes(ziptest::buildArchive({member("a/b.w2d", "ab")}, kPrefix));
     DWFReader::DwfReader reader(s(path), s(""));
     for (const char* name : {"a/b.w2d", "A/B.W2D", "a\\b.w2d", "/a/b.w2d", "\\A\\b.w2d"})
         EXPECT_TRUE(reader.hasEntry(s(name))) << name;
@@ -98,7 +88,7 @@ TEST_F(PackageReaderTest, NamesMatchWithoutRegardToCaseSeparatorsOrALeadingSepar
 
 TEST_F(PackageReaderTest, AFileThatIsNoArchiveCannotBeOpened)
 {
-    const std::string path = write("(DWF V06.00) and nothing else");
+    const std::string path = writeBytes("(DWF V06.00) and nothing else");
     EXPECT_EQ(thrownCode([&] { DWFReader::DwfReader reader(s(path), s("")); }), DWF::DwfResult::FileOpenFailed);
     EXPECT_EQ(thrownCode([&] { DWFReader::DwfReader reader(s(m_dir.file("none.dwf")), s("")); }),
               DWF::DwfResult::FileOpenFailed);

@@ -1,0 +1,168 @@
+// Reading a large W2D member of a package through a member stream, beside a plain zlib
+// inflate of the same deflated bytes. member_over_inflate is the member read's time over the
+// inflate's, measured in this run: what the reader (file reads, CRC-32, cache) adds.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include "dwf/foundation/zip/ZipReader.h"
+#include "dwf/foundation/zip/ZipWriter.h"
+#include "dwf/package/PackageReader.h"
+
+namespace {
+
+constexpr size_t kMemberSize = 48u << 20;
+const char* const kMember = "Page1/A1.w2d";
+
+// Opcode-like text runs mixed with coordinates, compressing about as a plotted page does.
+std::string pageBytes()
+{
+    std::string s = "(W2D V06.00)";
+    s.reserve(kMemberSize);
+    uint32_t x = 12345;
+    while (s.size() < kMemberSize) {
+        x = x * 1103515245u + 12345u;
+        switch ((x >> 28) % 4) {
+        case 0: s += "(Color 12 200 3 255)"; break;
+        case 1: s += "p"; break;
+        default: s += static_cast<char>(x >> 16); s += static_cast<char>(x >> 8); break;
+        }
+    }
+    s.resize(kMemberSize);
+    return s;
+}
+
+struct Package {
+    std::string path;
+    std::string deflated; // the member's raw deflate bytes
+    size_t size = 0;
+
+    Package()
+    {
+        char name[] = "/tmp/bench-package-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        path = name;
+        const std::string page = pageBytes();
+        size = page.size();
+        ZipWriter* w = ZipWriterOpen(path.c_str(), 0, 600);
+        ZipWriterOpenEntry(w, kMember, nullptr, nullptr, 0, nullptr, 0, nullptr, 8, -1, nullptr);
+        for (size_t at = 0; at < page.size(); at += 1 << 20)
+            ZipWriterWrite(w, page.data() + at, static_cast<uint32_t>(std::min<size_t>(1 << 20, page.size() - at)));
+        ZipWriterCloseEntry(w);
+        ZipWriterClose(w, nullptr);
+
+        ZipReader* r = ZipReaderOpen(path.c_str());
+        ZipEntryInfo info;
+        ZipReaderLocateEntry(r, kMember, 0);
+        ZipReaderGetEntryInfo(r, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+        deflated.resize(info.compressedSize);
+        FILE* f = ZipReaderGetFile(r);
+        fseeko(f, info.dataOffset, SEEK_SET);
+        if (std::fread(&deflated[0], 1, deflated.size(), f) != deflated.size())
+            deflated.clear();
+        ZipReaderClose(r);
+    }
+    ~Package() { std::remove(path.c_str()); }
+};
+
+const Package& package()
+{
+    static const Package p;
+    return p;
+}
+
+size_t inflateMember(const std::string& deflated, std::vector<unsigned char>& out)
+{
+    z_stream z{};
+    inflateInit2(&z, -MAX_WBITS);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    z.avail_in = static_cast<uInt>(deflated.size());
+    size_t total = 0;
+    int r;
+    do {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        r = inflate(&z, Z_SYNC_FLUSH);
+        total += out.size() - z.avail_out;
+    } while (r == Z_OK);
+    inflateEnd(&z);
+    return total;
+}
+
+size_t readMember(std::vector<unsigned char>& out)
+{
+    DWFReader::DwfReader reader(DWFUtil::String(package().path.c_str()), DWFUtil::String(""));
+    IStream* stream = reader.openEntryStream(DWFUtil::String(kMember), false);
+    size_t total = 0;
+    for (;;) {
+        ULONG got = 0;
+        if (stream->Read(out.data(), static_cast<ULONG>(out.size()), &got) < 0 || got == 0)
+            break;
+        total += got;
+    }
+    stream->Release();
+    return total;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Best of a few inflates, for the ratio.
+double inflateSeconds()
+{
+    static const double best = [] {
+        std::vector<unsigned char> out(1 << 16);
+        double b = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(inflateMember(package().deflated, out));
+            b = std::min(b, secondsSince(start));
+        }
+        return b;
+    }();
+    return best;
+}
+
+void InflateOnly(benchmark::State& state)
+{
+    std::vector<unsigned char> out(1 << 16);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(inflateMember(package().deflated, out));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(package().size));
+}
+BENCHMARK(InflateOnly)->Unit(benchmark::kMillisecond);
+
+void MemberStreamRead(benchmark::State& state)
+{
+    std::vector<unsigned char> out(1 << 16);
+    const double inflate = inflateSeconds();
+    double read = 1e9;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        bytes = readMember(out);
+        benchmark::DoNotOptimize(bytes);
+        read = std::min(read, secondsSince(start));
+    }
+    if (bytes != package().size)
+        state.SkipWithError("the member did not read whole");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(package().size));
+    state.counters["member_over_inflate"] = read / inflate;
+}
+BENCHMARK(MemberStreamRead)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

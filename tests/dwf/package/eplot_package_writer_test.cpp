@@ -1,0 +1,175 @@
+// Whole ePlot packages written as the export writes them: a global section, page sections
+// with a W2D member each, their descriptors and the manifest, checked by independent readers.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dwf/package/DwfWriter.h"
+#include "dwf/package/EPlotDescriptors.h"
+#include "dwf/package/EPlotSectionManager.h"
+#include "dwf/package/PackageConstants.h"
+#include "tests/dwf/foundation/zip/ZipTestSupport.h"
+
+namespace {
+
+using DWFUtil::String;
+using namespace DWFEPlot;
+using DWFWriter::DwfWriter;
+
+std::string text(const String& s) { return s.toUtf8(); }
+
+struct Written {
+    std::vector<std::string> pageDirectories;
+    std::vector<std::string> members;
+};
+
+// Prints member names in archive order, then "--", then each member's bytes to files
+// named by position (m0, m1, ...) for the XML checks.
+const char* kExtract = "import sys, zipfile\n"
+                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                       "if len(sys.argv) > 2: z.setpassword(sys.argv[2].encode())\n"
+                       "for n, i in enumerate(z.infolist()):\n"
+                       "    open('m%d' % n, 'wb').write(z.read(i))\n"
+                       "    print(i.filename)\n";
+
+class EPlotPackage : public ::testing::Test {
+protected:
+    Written write(const std::string& password, int pages)
+    {
+        Written w;
+        EPlotSectionManager manager(String("Vendor"), String("Product"), String("1.0"), String("Us"), String("2.0"));
+        {
+            DwfWriter writer(String(m_dir.file("a.dwf").c_str()), &manager, String(), DWFWriter::ResourceHandlerRef(),
+                             String(password.c_str()), 600);
+            std::unique_ptr<EPlotGlobalDescriptor> global(manager.createGlobalSection(&writer, String("TsFilter")));
+            for (int p = 0; p < pages; ++p) {
+                std::string w2d = m_dir.file("page" + std::to_string(p) + ".w2d");
+                ziptest::writeFile(w2d, "(W2D V06.00)" + ziptest::sampleBytes(3000 + 1000 * p, p) + "(EndOfDWF)");
+                std::unique_ptr<EPlotPageDescriptor> page(manager.createPageSection(
+                    &writer, String(("Page " + std::to_string(p + 1)).c_str()), String("plot.plt"),
+                    String("11111111-2222-3333-4444-555555555555")));
+                w.pageDirectories.push_back(text(page->directory()));
+                EPlotResourceRef resource(new EPlotGraphicResource());
+                DWFWriter::ResourceHandlerRef handler(new DWFWriter::FileResourceHandler(
+                    String(w2d.c_str()), String("2d streaming graphics"), String("application/x-w2d")));
+                DWF::DwfResult::Enum result = DWF::DwfResult::NotSet;
+                page->addResource(result, resource, handler);
+                EXPECT_EQ(result, DWF::DwfResult::Ok);
+                EXPECT_EQ(text(resource->href()).rfind(text(page->directory()) + "\\", 0), 0u);
+                EXPECT_EQ(resource->size(), 3012 + 1000 * p + 10);
+                EXPECT_EQ(text(resource->mime()), "application/x-w2d");
+                page->page()->resources()->addResource(resource);
+            }
+            global.reset();
+            EXPECT_TRUE(writer.close());
+        }
+        return w;
+    }
+
+    std::vector<std::string> extract(const std::string& password = "")
+    {
+        ziptest::writeFile(m_dir.file("extract.py"), kExtract);
+        std::string out;
+        EXPECT_EQ(ziptest::run(m_dir.path(), "python3 extract.py a.dwf " + password, &out), 0) << out;
+        std::vector<std::string> names;
+        size_t at = 0;
+        while (at < out.size()) {
+            size_t end = out.find('\n', at);
+            names.push_back(out.substr(at, end - at));
+            at = end + 1;
+        }
+        return names;
+    }
+
+    ziptest::TempDir m_dir;
+};
+
+TEST_F(EPlotPackage, MembersInOrderAndEveryXmlMemberWellFormed)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    ZIPTEST_REQUIRE_PEER("unzip");
+    ZIPTEST_REQUIRE_PEER("xmllint");
+    Written w = write("", 2);
+    std::vector<std::string> names = extract();
+    ASSERT_EQ(names.size(), 6u);
+    for (int p = 0; p < 2; ++p) {
+        const std::string& dir = w.pageDirectories[p];
+        EXPECT_EQ(dir.rfind(std::string(DWFPackage::kEPlotPageSectionType) + "_", 0), 0u) << dir;
+        EXPECT_EQ(names[2 * p].rfind(dir + "\\", 0), 0u) << names[2 * p];
+        EXPECT_EQ(names[2 * p].substr(names[2 * p].size() - 4), ".w2d");
+        EXPECT_EQ(names[2 * p + 1], dir + "\\descriptor.xml");
+    }
+    EXPECT_EQ(names[4], "ePlotGlobal\\descriptor.xml");
+    EXPECT_EQ(names[5], "manifest.xml");
+
+    std::string out;
+    EXPECT_EQ(ziptest::run(m_dir.path(), "unzip -t a.dwf", &out), 0) << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+    for (int m : {1, 3, 4, 5}) {
+        std::string file = "m" + std::to_string(m);
+        EXPECT_EQ(ziptest::run(m_dir.path(), "xmllint --noout " + file, &out), 0) << names[m] << ": " << out;
+    }
+    std::string page = ziptest::readFile(m_dir.file("m1"));
+    EXPECT_EQ(page.rfind("<ePlot:Page ", 0), 0u) << page;
+    EXPECT_NE(page.find("xmlns:ePlot=\"DWF-ePlot:1.1\""), std::string::npos) << page;
+    EXPECT_NE(page.find("name=\"Page 1\""), std::string::npos) << page;
+    EXPECT_EQ(ziptest::readFile(m_dir.file("m4")).rfind("<ePlot:Global ", 0), 0u);
+
+    std::string manifest = ziptest::readFile(m_dir.file("m5"));
+    size_t global = manifest.find("name=\"ePlotGlobal\""), first = manifest.find(w.pageDirectories[0]),
+           second = manifest.find(w.pageDirectories[1]);
+    ASSERT_NE(global, std::string::npos) << manifest;
+    EXPECT_LT(global, first);
+    EXPECT_LT(first, second);
+    EXPECT_NE(manifest.find("objectId=\"11111111-2222-3333-4444-555555555555\""), std::string::npos)
+        << "the page's source objectId reaches the manifest:\n" << manifest;
+    EXPECT_NE(manifest.find("dwf:href=\"" + w.pageDirectories[1] + "\\descriptor.xml\""), std::string::npos);
+}
+
+TEST_F(EPlotPackage, PasswordEncryptsEveryMember)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    write("pw", 1);
+    ziptest::writeFile(m_dir.file("flags.py"), "import sys, zipfile\n"
+                                               "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                               "    print(i.flag_bits & 1, end='')\n");
+    std::string out;
+    ASSERT_EQ(ziptest::run(m_dir.path(), "python3 flags.py a.dwf", &out), 0) << out;
+    EXPECT_EQ(out, "1111");
+    EXPECT_EQ(extract("pw").size(), 4u);
+}
+
+TEST_F(EPlotPackage, MissingPageFileIsRejected)
+{
+    EPlotSectionManager manager{String(), String(), String(), String(), String()};
+    DwfWriter writer(String(m_dir.file("a.dwf").c_str()), &manager, String(), DWFWriter::ResourceHandlerRef(), 600);
+    std::unique_ptr<EPlotPageDescriptor> page(
+        manager.createPageSection(&writer, String(), String("plot.plt"), String()));
+    EXPECT_EQ(text(page->title()), text(page->directory())) << "an unnamed page is titled by its directory";
+    EXPECT_FALSE(text(page->page()->name()).empty());
+    EPlotResourceRef resource(new EPlotGraphicResource());
+    DWFWriter::ResourceHandlerRef handler(new DWFWriter::FileResourceHandler(
+        String(m_dir.file("gone.w2d").c_str()), String("2d streaming graphics"), String("application/x-w2d")));
+    DWF::DwfResult::Enum result = DWF::DwfResult::Ok;
+    page->addResource(result, resource, handler);
+    EXPECT_EQ(result, DWF::DwfResult::ResourceRejected);
+    page->addResource(result, resource, DWFWriter::ResourceHandlerRef());
+    EXPECT_EQ(result, DWF::DwfResult::ResourceRejected);
+}
+
+TEST_F(EPlotPackage, PageTitleNamesAnUnnamedPage)
+{
+    EPlotSectionManager manager{String(), String(), String(), String(), String()};
+    DwfWriter writer(String(m_dir.file("a.dwf").c_str()), &manager, String(), DWFWriter::ResourceHandlerRef(), 600);
+    EPlotPageDescriptor page(&writer, String("t"), String(), String(), String("dir"));
+    EXPECT_EQ(page.setPage(EPlotPageRef(new EPlotPage())), DWF::DwfResult::Ok);
+    page.setTitle(String("Sheet"));
+    EXPECT_EQ(text(page.page()->name()), "Sheet");
+    page.setTitle(String("Other"));
+    EXPECT_EQ(text(page.page()->name()), "Sheet");
+    EXPECT_EQ(text(page.title()), "Other");
+}
+
+} // namespace

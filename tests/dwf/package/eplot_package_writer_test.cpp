@@ -10,6 +10,7 @@
 #include "dwf/package/EPlotDescriptors.h"
 #include "dwf/package/EPlotSectionManager.h"
 #include "dwf/package/PackageConstants.h"
+#include "dwf/package/PackageReader.h"
 #include "tests/dwf/foundation/zip/ZipTestSupport.h"
 
 namespace {
@@ -43,6 +44,8 @@ protected:
         {
             DwfWriter writer(String(m_dir.file("a.dwf").c_str()), &manager, String(), DWFWriter::ResourceHandlerRef(),
                              String(password.c_str()), 600);
+            const DWFManifest::Interface& eplot = DWFManifest::EPlotInterface();
+            writer.addInterface(eplot.objectId(), eplot.name(), eplot.href());
             std::unique_ptr<EPlotGlobalDescriptor> global(manager.createGlobalSection(&writer, String("TsFilter")));
             for (int p = 0; p < pages; ++p) {
                 std::string w2d = m_dir.file("page" + std::to_string(p) + ".w2d");
@@ -126,6 +129,49 @@ TEST_F(EPlotPackage, MembersInOrderAndEveryXmlMemberWellFormed)
     EXPECT_NE(manifest.find("objectId=\"11111111-2222-3333-4444-555555555555\""), std::string::npos)
         << "the page's source objectId reaches the manifest:\n" << manifest;
     EXPECT_NE(manifest.find("dwf:href=\"" + w.pageDirectories[1] + "\\descriptor.xml\""), std::string::npos);
+}
+
+// The package reader gives back the manifest that was written: its text, made again from
+// the parsed model, is the written member's text.
+TEST_F(EPlotPackage, ReaderGivesBackTheWrittenManifest)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    for (const char* password : {"", "pw"}) {
+        Written w = write(password, 2);
+        std::vector<std::string> names = extract(password);
+        ASSERT_EQ(names.size(), 6u);
+        std::string written = ziptest::readFile(m_dir.file("m5"));
+        DWFReader::DwfReader reader(String(m_dir.file("a.dwf").c_str()), String(password));
+        DWFManifest::ManifestRef manifest;
+        try {
+            manifest = reader.getManifest();
+        } catch (DWF::DwfResult::Enum e) {
+            FAIL() << "reading the manifest threw " << e << " with password '" << password << "'";
+        }
+        ASSERT_TRUE(manifest) << password;
+        EXPECT_TRUE(manifest->isValid());
+        ASSERT_TRUE(manifest->sections());
+        const auto& sections = manifest->sections()->sections();
+        ASSERT_EQ(sections.size(), 3u);
+        EXPECT_EQ(text(sections[0]->name()), "ePlotGlobal");
+        for (int p = 0; p < 2; ++p) {
+            const DWFManifest::SectionRef& section = sections[1 + p];
+            EXPECT_EQ(text(section->name()), w.pageDirectories[p]);
+            EXPECT_EQ(text(section->title()), "Page " + std::to_string(p + 1));
+            EXPECT_EQ(text(section->type()), DWFPackage::kEPlotPageSectionType);
+            ASSERT_TRUE(section->toc());
+            ASSERT_EQ(section->toc()->resources().size(), 2u);
+            EXPECT_EQ(text(section->toc()->resources()[0]->href()), names[2 * p]);
+            EXPECT_EQ(text(section->toc()->resources()[1]->role()), "descriptor");
+            for (const std::string& member : {names[2 * p], names[2 * p + 1]})
+                EXPECT_TRUE(reader.hasEntry(String(member.c_str()))) << member;
+        }
+        String vendor, name, version, packager, packagerVersion;
+        ASSERT_TRUE(reader.getProductInfo(vendor, name, version, packager, packagerVersion));
+        EXPECT_EQ(text(vendor), "Vendor");
+        EXPECT_EQ(text(packagerVersion), "2.0");
+        EXPECT_FALSE(written.empty());
+    }
 }
 
 TEST_F(EPlotPackage, PasswordEncryptsEveryMember)

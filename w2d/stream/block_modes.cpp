@@ -148,6 +148,16 @@ WT_Result WT_File::block_append()
 {
     if (m_mode != Block_Append)
         return WT_Result::Bad_Usage;
+    WT_Result result = find_append_position();
+    if (result == WT_Result::Ok)
+        m_append_position_found = true;
+    else
+        m_directory.remove_all(); // nothing of a refused stream is kept
+    return result;
+}
+
+WT_Result WT_File::find_append_position()
+{
     while (process_next_object() == WT_Result::Ok) {
     }
     if (m_heuristics.target_version() < 55)
@@ -167,10 +177,7 @@ WT_Result WT_File::block_append()
         (result = m_stream_tell_action(*this, size)) != WT_Result::Ok ||
         (result = check_directory(size)) != WT_Result::Ok)
         return result;
-    if ((result = seek_to_directory()) != WT_Result::Ok)
-        return result;
-    m_append_position_found = true;
-    return WT_Result::Ok;
+    return seek_to_directory();
 }
 
 WT_Boolean WT_File::is_directory_opcode(WT_Opcode const& opcode)

@@ -283,6 +283,7 @@ private:
     static WT_Result raw_push_back_end_seek(WT_File& file);
     void restore_saved_actions();
     static WT_Boolean is_directory_opcode(WT_Opcode const& opcode);
+    WT_Result find_append_position();
     // Refuses (and empties) a directory whose offsets run backwards or past its own.
     WT_Result check_directory(WT_Unsigned_Integer32 stream_size);
 

@@ -1,5 +1,6 @@
-// Opens a package from arbitrary bytes and reads everything in it: the type, the manifest,
-// every member through a member stream (twice, to share the cache) and by extraction.
+// Opens a package from arbitrary bytes and reads everything in it: the type, the manifest and
+// its pages, every member through a member stream (twice, to share the cache), as a page or
+// global descriptor, and by extraction.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "dwf/package/PackageReader.h"
+#include "dwf/package/EPlotDwfReader.h"
 
 namespace {
 
@@ -72,11 +73,12 @@ void guarded(F&& body)
 void readAll(const char* path, const char* password, const std::vector<std::string>& names)
 {
     guarded([&] {
-        DWFReader::DwfReader reader{DWFUtil::String(path), DWFUtil::String(password)};
+        DWFEPlot::EPlotDwfReader reader{DWFUtil::String(path), DWFUtil::String(password)};
         unsigned version = 0;
         DWFUtil::String info;
         guarded([&] { reader.getDwfType(version, info); });
         guarded([&] { reader.getManifest(); });
+        guarded([&] { reader.getPages(); });
         for (const std::string& name : names) {
             const DWFUtil::String member(name.c_str());
             guarded([&] {
@@ -87,6 +89,8 @@ void readAll(const char* path, const char* password, const std::vector<std::stri
                 second->Release();
                 first->Release();
             });
+            guarded([&] { reader.getPage(member); });
+            guarded([&] { reader.getGlobal(member); });
             guarded([&] { reader.materializeEntry(member); });
         }
     });

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "dwf/package/EPlotDwfReader.h"
 #include "dwf/package/PackageConstants.h"
+#include "tests/dwf/package/EPlotFixture.h"
 #include "tests/dwf/package/ManifestFixture.h"
 #include "tests/dwf/package/ReaderTestSupport.h"
 #include "tests/support/seeds.h"
@@ -37,10 +39,7 @@ protected:
         ziptest::writeFile(m_dir.file("prefix"), readertest::kPrefix);
     }
 
-    static std::string descriptorText()
-    {
-        return "<ePlot:Page xmlns:ePlot=\"DWF-ePlot:1.1\" version=\"1.1\" name=\"Sheet 1\" objectId=\"1-2\"/>";
-    }
+    static std::string descriptorText() { return tsf_test::smallPageText(); }
 
     std::string build(const PeerCase& c)
     {
@@ -83,7 +82,8 @@ TEST_P(PeerPackages, TheReaderFindsTheSectionsAndTheMemberBytes)
     const std::string path = build(c);
     tsf_test::write_fuzz_seed("package_reader", std::string("peer_") + c.name, ziptest::readFile(path));
 
-    DWFReader::DwfReader reader(s(path), s(c.password));
+    readertest::DebugCapture debug;
+    DWFEPlot::EPlotDwfReader reader(s(path), s(c.password));
     unsigned version = 0;
     DWFUtil::String info;
     EXPECT_EQ(reader.getDwfType(version, info), DWFReader::DwfPackageStream);
@@ -95,6 +95,11 @@ TEST_P(PeerPackages, TheReaderFindsTheSectionsAndTheMemberBytes)
     const DWFManifest::SectionRef& section = manifest->sections()->sections()[0];
     EXPECT_TRUE(section->type() == DWFPackage::kEPlotPageSectionType);
     EXPECT_TRUE(section->source()->href() == "Page1/descriptor.xml");
+    const DWFUtil::Vector<DWFEPlot::EPlotPageRef> pages = reader.getPages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(pages[0]->name() == "Sheet <1>");
+    EXPECT_EQ(pages[0]->resources()->resources().size(), 3u);
+    EXPECT_EQ(debug.text(), "Found ePlot section Page1 (Page1/descriptor.xml - First & only)\n");
 
     IStream* stream = reader.openEntryStream(s("Page1/A1.w2d"), false);
     const readertest::Drained d = readertest::drain(stream, 65536);

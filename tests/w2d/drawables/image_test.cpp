@@ -2,11 +2,13 @@
 // malformed data, byte order of RGBA pixels, corners, and hostile sizes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "tests/w2d/drawables/drawable_support.h"
+#include "w2d/objects/group3x.h"
 #include "w2d/objects/image.h"
 #include "w2d/objects/png_group4_image.h"
 
@@ -170,6 +172,23 @@ TEST(Group3X, ConversionsRefuseTheWrongImage)
               WT_Result::Ok);
 }
 
+TEST(Group3X, EmptyRowsAndMisuse)
+{
+    WT_Byte* code = nullptr;
+    WT_Integer32 size = -1;
+    ASSERT_EQ(WT_Group3X::encode(nullptr, 3, 0, code, size), WT_Result::Ok);
+    Bytes coded(code, code + size);
+    std::free(code);
+    EXPECT_EQ(coded, pack({"00", "00", "00"}));
+    WT_Byte* rows = nullptr;
+    ASSERT_EQ(WT_Group3X::decode(coded.data(), size, 3, 0, true, rows, size), WT_Result::Ok);
+    EXPECT_EQ(size, 0);
+    std::free(rows);
+    EXPECT_EQ(WT_Group3X::encode(nullptr, 1, 8, code, size), WT_Result::Bad_Usage);
+    EXPECT_EQ(WT_Group3X::decode(coded.data(), 1, 1, -1, false, rows, size), WT_Result::Bad_Usage);
+    EXPECT_EQ(rows, nullptr);
+}
+
 struct Bad_Code {
     char const* name;
     int rows;
@@ -204,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad_Code{"uncoded_row_cut_short", 1, 20, pack({"10", "1010"})},
                       // Zero bits never form a code: more than 13 of them are refused.
                       Bad_Code{"no_code_in_13_bits", 1, 4, Bytes{0, 0, 0, 0}},
-                      Bad_Code{"no_data", 1, 4, Bytes{}}),
+                      Bad_Code{"no_data", 1, 4, Bytes{}},
+                      // Half a gigabyte of rows claimed, one byte of code: output grows row by row.
+                      Bad_Code{"huge_image_little_code", 65535, 65535, pack({"00", "10011011"})}),
     [](::testing::TestParamInfo<Bad_Code> const& info) { return std::string(info.param.name); });
 
 // ---- Writing ----

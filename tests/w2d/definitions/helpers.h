@@ -18,7 +18,7 @@ using w2d_test::deliveries;
 // The header of a stream of that version, as a writer of that target version puts it.
 inline std::string header(int version)
 {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof(text), "%s%02d.%02d)", version < 600 ? "(DWF V" : "(W2D V", version / 100, version % 100);
     return text;
 }

@@ -184,7 +184,8 @@ int32_t CFileDecompressor::read(void* buffer, uint32_t offset, uint32_t count, u
     if (result < 0)
         return result;
     const uint32_t n = smaller(count - read, produced);
-    std::memcpy(static_cast<char*>(buffer) + read, m_cache + offset + read, n);
+    if (n)
+        std::memcpy(static_cast<char*>(buffer) + read, m_cache + offset + read, n);
     read += n;
     if (offset + read == m_record->uncompressedSize)
         m_readToEnd = true;

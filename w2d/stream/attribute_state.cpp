@@ -63,12 +63,14 @@ WT_Result WT_Attribute_State::sync_group(WT_File& file, WT_Unsigned_Integer32 ma
         case Fill_Pattern_Bit: result = m_fill_pattern.sync(file); break;
         case Font_Bit: result = m_font.sync(file); break;
         case Font_Extension_Bit: result = m_font_extension.sync(file); break;
+        case Layer_Bit: result = m_layer.sync(file); break;
         case Line_Pattern_Bit: result = m_line_pattern.sync(file); break;
         case Line_Style_Bit: result = m_line_style.sync(file); break;
         case Line_Weight_Bit: result = m_line_weight.sync(file); break;
         case Marker_Size_Bit: result = m_marker_size.sync(file); break;
         case Marker_Symbol_Bit: result = m_marker_symbol.sync(file); break;
         case Merge_Control_Bit: result = m_merge_control.sync(file); break;
+        case Object_Node_Bit: result = m_object_node.sync(file); break;
         case Pen_Pattern_Bit: result = m_pen_pattern.sync(file); break;
         case Visibility_Bit: result = m_visibility.sync(file); break;
         case Projection_Bit: break; // written only when serialised itself

@@ -11,6 +11,7 @@
 #include "w2d/objects/fill_pattern.h"
 #include "w2d/objects/font.h"
 #include "w2d/objects/font_extension.h"
+#include "w2d/objects/layer.h"
 #include "w2d/objects/line_pattern.h"
 #include "w2d/objects/line_style.h"
 #include "w2d/objects/line_weight.h"
@@ -187,6 +188,11 @@ public:
         m_changed |= Font_Extension_Bit;
         return m_font_extension;
     }
+    WT_Layer& layer()
+    {
+        m_changed |= Layer_Bit;
+        return m_layer;
+    }
     WT_Line_Pattern& line_pattern()
     {
         m_changed |= Line_Pattern_Bit;
@@ -211,6 +217,11 @@ public:
     {
         m_changed |= Marker_Symbol_Bit;
         return m_marker_symbol;
+    }
+    WT_Object_Node& object_node()
+    {
+        m_changed |= Object_Node_Bit;
+        return m_object_node;
     }
     WT_Merge_Control& merge_control()
     {
@@ -243,11 +254,13 @@ public:
     WT_Fill_Pattern const& fill_pattern() const { return m_fill_pattern; }
     WT_Font const& font() const { return m_font; }
     WT_Font_Extension const& font_extension() const { return m_font_extension; }
+    WT_Layer const& layer() const { return m_layer; }
     WT_Line_Pattern const& line_pattern() const { return m_line_pattern; }
     WT_Line_Style const& line_style() const { return m_line_style; }
     WT_Line_Weight const& line_weight() const { return m_line_weight; }
     WT_Marker_Size const& marker_size() const { return m_marker_size; }
     WT_Marker_Symbol const& marker_symbol() const { return m_marker_symbol; }
+    WT_Object_Node const& object_node() const { return m_object_node; }
     WT_Merge_Control const& merge_control() const { return m_merge_control; }
     WT_Pen_Pattern const& pen_pattern() const { return m_pen_pattern; }
     WT_Projection const& projection() const { return m_projection; }
@@ -267,11 +280,13 @@ private:
     WT_Fill_Pattern m_fill_pattern;
     WT_Font m_font;
     WT_Font_Extension m_font_extension;
+    WT_Layer m_layer;
     WT_Line_Pattern m_line_pattern;
     WT_Line_Style m_line_style;
     WT_Line_Weight m_line_weight;
     WT_Marker_Size m_marker_size;
     WT_Marker_Symbol m_marker_symbol;
+    WT_Object_Node m_object_node;
     WT_Merge_Control m_merge_control;
     WT_Pen_Pattern m_pen_pattern;
     WT_Projection m_projection;

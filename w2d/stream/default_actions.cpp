@@ -8,6 +8,7 @@
 #include "w2d/objects/ellipse.h"
 #include "w2d/objects/gouraud_shapes.h"
 #include "w2d/objects/image.h"
+#include "w2d/objects/layer.h"
 #include "w2d/objects/origin.h"
 #include "w2d/objects/png_group4_image.h"
 #include "w2d/objects/polymarker.h"
@@ -56,6 +57,8 @@ void WT_File::install_default_actions()
     set_gouraud_polytriangle_action(WT_Gouraud_Polytriangle::default_process);
     set_polymarker_action(WT_Polymarker::default_process);
     set_polytriangle_action(WT_Polytriangle::default_process);
+    set_layer_action(WT_Layer::default_process);
+    set_node_action(WT_Object_Node::default_process);
     set_origin_action(WT_Origin::default_process);
     set_png_group4_image_action(WT_PNG_Group4_Image::default_process);
     set_polygon_action(WT_Polygon::default_process);

@@ -14,6 +14,7 @@
 #include "w2d/objects/font.h"
 #include "w2d/objects/gouraud_shapes.h"
 #include "w2d/objects/image.h"
+#include "w2d/objects/layer.h"
 #include "w2d/objects/origin.h"
 #include "w2d/objects/pen_pattern.h"
 #include "w2d/objects/png_group4_image.h"
@@ -98,7 +99,7 @@ const Single_Byte_Row kSingleByte[] = {
     {0x07, make<WT_Gouraud_Polytriangle>},
     {0x0B, make<WT_Contour_Set>},
     {0x0C, make<WT_Polyline>},
-    {0x0E, nullptr},          // WT_Object_Node
+    {0x0E, make<WT_Object_Node>},
     {0x10, make_polygon_or_polyline},
     {0x11, make<WT_Gouraud_Polyline>},
     {0x12, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
@@ -112,7 +113,7 @@ const Single_Byte_Row kSingleByte[] = {
     {'G', make<WT_Marker_Symbol>},
     {'L', make<WT_Polyline>},
     {'M', make<WT_Polymarker>},
-    {'N', nullptr},           // WT_Object_Node
+    {'N', make<WT_Object_Node>},
     {'O', make<WT_Origin>},
     {'P', make_polygon_or_polyline},
     {'R', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
@@ -127,7 +128,7 @@ const Single_Byte_Row kSingleByte[] = {
     {'k', make<WT_Contour_Set>},
     {'l', make<WT_Polyline>},
     {'m', make<WT_Polymarker>},
-    {'n', nullptr},           // WT_Object_Node
+    {'n', make<WT_Object_Node>},
     {'p', make_polygon_or_polyline},
     {'q', make<WT_Gouraud_Polyline>},
     {'r', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
@@ -137,7 +138,7 @@ const Single_Byte_Row kSingleByte[] = {
     {'x', make<WT_Text>},
     {0x8D, make<WT_Polymarker>},
     {0x92, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
-    {0xAC, nullptr},          // WT_Layer
+    {0xAC, make<WT_Layer>},
     {0xCC, make<WT_Line_Pattern>},
 };
 
@@ -184,14 +185,14 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(Image", 274, make<WT_Image>},
     {"(InkedArea", 316, make<WT_Inked_Area>},
     {"(Keywords", 275, make<WT_Keywords>},
-    {"(Layer", 276, nullptr},
+    {"(Layer", 276, make<WT_Layer>},
     {"(LinePattern", 277, make<WT_Line_Pattern>},
     {"(LineStyle", 279, make<WT_Line_Style>},
     {"(LineWeight", 278, make<WT_Line_Weight>},
     {"(LinesOverwrite", 308, make<WT_Merge_Control>},
     {"(Modified", 280, make<WT_Modification_Time>},
     {"(NamedView", 281, make<WT_Named_View>},
-    {"(Node", 366, nullptr},
+    {"(Node", 366, make<WT_Object_Node>},
     {"(Orientation", 326, make<WT_Orientation>},
     {"(PenPat_Options", 357, make<WT_PenPat_Options>},
     {"(PenPattern", 357, make<WT_Pen_Pattern>},

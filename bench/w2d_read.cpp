@@ -11,6 +11,8 @@
 
 #include "tests/w2d/support/memory_stream.h"
 #include "w2d/objects/color.h"
+#include "w2d/objects/layer.h"
+#include "w2d/objects/polyline.h"
 #include "w2d/stream/dictionary.h"
 #include "w2d/stream/file.h"
 
@@ -18,11 +20,17 @@ namespace {
 
 const int kObjects = 1000000;
 
-// The page: short objects with attribute changes among them, as a plotted drawing has.
+// The page: a million short polylines, with colour and layer changes among them as a
+// plotted drawing has; no two lines join.
 void fill_page(WT_File& file)
 {
     for (int i = 0; i < kObjects; ++i) {
-        WT_Color(WT_Byte(i % 7 * 40), WT_Byte(i % 5 * 60), WT_Byte(i / 1000 % 256)).serialize(file);
+        if (i % 8 == 0)
+            file.desired_rendition().color() = WT_Color(WT_Byte(i % 7 * 40), WT_Byte(i % 5 * 60), WT_Byte(i / 1000 % 256));
+        if (i % 64 == 0)
+            file.desired_rendition().layer() = WT_Layer(file, 1 + i / 64 % 16, "Layer");
+        WT_Logical_Point const p[2] = {{i % 1000 * 20, i / 1000 * 20}, {i % 1000 * 20 + 7, i / 1000 * 20 + 5}};
+        WT_Polyline(2, p, false).serialize(file);
     }
 }
 

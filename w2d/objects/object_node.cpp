@@ -75,6 +75,13 @@ WT_Object_Node::WT_Object_Node(WT_File& file, WT_Integer32 number, char16_t cons
     set(file, number, name);
 }
 
+WT_Object_Node::WT_Object_Node(WT_File& file, WT_Integer32 number, WT_String const& name)
+    : m_number(-1), m_previous_number(-1), m_incarnation(-1), m_stage(0)
+{
+    set(file, number, static_cast<char const*>(nullptr));
+    m_name = name;
+}
+
 WT_Object_Node::WT_Object_Node(WT_Object_Node const& other)
     : WT_Item(), WT_Attribute(other), m_number(-1), m_previous_number(-1), m_incarnation(-1), m_stage(0)
 {
@@ -223,7 +230,8 @@ WT_Boolean WT_Object_Node::operator==(WT_Attribute const& other) const
     if (other.object_id() != Object_Node_ID)
         return false;
     WT_Object_Node const& o = static_cast<WT_Object_Node const&>(other);
-    if (m_incarnation == o.m_incarnation)
+    // -1 is no stamp at all (the nodes a reader builds), not an identity.
+    if (m_incarnation == o.m_incarnation && m_incarnation != -1)
         return true;
     if (m_number != o.m_number)
         return false;

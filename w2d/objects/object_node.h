@@ -45,6 +45,7 @@ public:
     // Each takes a fresh incarnation from file; a null name is the empty name.
     WT_Object_Node(WT_File& file, WT_Integer32 number, char const* name);
     WT_Object_Node(WT_File& file, WT_Integer32 number, char16_t const* name);
+    WT_Object_Node(WT_File& file, WT_Integer32 number, WT_String const& name);
     WT_Object_Node(WT_Object_Node const& other);
     // Keeps this node's old number as its previous number.
     WT_Object_Node& operator=(WT_Object_Node const& other);

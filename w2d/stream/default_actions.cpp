@@ -59,6 +59,8 @@ void WT_File::install_default_actions()
     set_polytriangle_action(WT_Polytriangle::default_process);
     set_layer_action(WT_Layer::default_process);
     set_node_action(WT_Object_Node::default_process);
+    set_group_begin_action(WT_Group_Begin::default_process);
+    set_group_end_action(WT_Group_End::default_process);
     set_origin_action(WT_Origin::default_process);
     set_png_group4_image_action(WT_PNG_Group4_Image::default_process);
     set_polygon_action(WT_Polygon::default_process);

@@ -4,6 +4,7 @@
 
 #include "tests/w2d/geometry/geometry_support.h"
 #include "w2d/objects/layer.h"
+#include "w2d/objects/origin.h"
 #include "w2d/objects/polyline.h"
 
 using namespace w2d_test;
@@ -237,6 +238,63 @@ TEST(ObjectNode, CopiesAndAssignmentsKeepPreviousNumbers)
     EXPECT_EQ(c.object_node_num(), 3);
     EXPECT_FALSE(WT_Object_Node(file, 3, "A") == WT_Object_Node(file, 4, "A"));
     EXPECT_TRUE(WT_Object_Node(file, 3, "A") == WT_Object_Node(file, 3, "A"));
+}
+
+// ---- groups, the older form of nodes ----
+
+struct Group_Case {
+    char const* name;
+    std::string body;
+    Texts in_effect; // the node in effect after each group
+};
+
+class Groups : public ::testing::TestWithParam<std::tuple<Group_Case, Delivery>> {};
+
+TEST_P(Groups, BecomeTheNodesOfTheirNames)
+{
+    Texts got;
+    Read_Log log = read_stream("(DWF V00.55)" + std::get<0>(GetParam()).body + "(EndOfDWF)", std::get<1>(GetParam()),
+                               [&](WT_Object& object, WT_File& file) {
+                                   if (object.object_id() != WT_Object::Group_Begin_ID &&
+                                       object.object_id() != WT_Object::Group_End_ID)
+                                       return;
+                                   WT_Object_Node const& n =
+                                       static_cast<WT_Attribute_State const&>(file.rendition()).object_node();
+                                   got.push_back(std::to_string(n.object_node_num()) + ":" + name_of(n.object_node_name()));
+                               });
+    EXPECT_EQ(log.end, WT_Result::End_Marker_Reached);
+    EXPECT_EQ(got, std::get<0>(GetParam()).in_effect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definitions, Groups,
+    ::testing::Combine(
+        ::testing::Values(Group_Case{"names_numbered_when_first_seen",
+                                     "(GroupBegin Walls)(GroupEnd)(GroupBegin Doors)(GroupBegin Walls)",
+                                     {"0:Walls", "0:Walls", "1:Doors", "0:Walls"}},
+                          Group_Case{"end_first_makes_a_nameless_node_0", "(GroupEnd)(GroupBegin Walls)",
+                                     {"0:", "1:Walls"}}),
+        ::testing::ValuesIn(deliveries())),
+    [](::testing::TestParamInfo<std::tuple<Group_Case, Delivery>> const& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+TEST(Definitions, GroupsAreWrittenOnlyForOldTargets)
+{
+    WT_Group_Begin walls(WT_String("Walls"));
+    std::string now = write_bytes([&](WT_File& f) {
+        EXPECT_EQ(walls.serialize(f), WT_Result::Bad_Usage);
+        EXPECT_EQ(WT_Group_End().serialize(f), WT_Result::Bad_Usage);
+    });
+    EXPECT_EQ(now, "");
+    std::string old = write_bytes(
+        [&](WT_File& f) {
+            EXPECT_EQ(walls.serialize(f), WT_Result::Ok);
+            EXPECT_EQ(WT_Group_End().serialize(f), WT_Result::Ok);
+        },
+        true, 599);
+    EXPECT_EQ(old, "(GroupBegin Walls)(GroupEnd)");
+    write_w2d_seed("group_begin_end", "(DWF V00.55)" + old + "(EndOfDWF)");
 }
 
 // ---- skipping and bad operands ----

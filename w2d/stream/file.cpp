@@ -61,7 +61,7 @@ WT_File::WT_File()
       m_mode(File_Inactive), m_rendition(nullptr), m_current_object(nullptr), m_header_read(false),
       m_next_incarnation(1), m_actual_read_position(0), m_paren_depth(0), m_tab_level(0), m_quote(0),
       m_in_quotes(false), m_escape(false), m_compressor(nullptr), m_decompressor(nullptr), m_compression_kind(0),
-      m_delayed_drawable(nullptr), m_flushing(false), m_logical_read_position(0), m_opcode_start(0),
+      m_delayed_drawable(nullptr), m_flushing(false), m_flush_failure(WT_Result::Ok), m_logical_read_position(0), m_opcode_start(0),
       m_object_count(0), m_opcode_statistics(nullptr), m_skipped_byte_count(0),
       m_append_position_found(false)
 {
@@ -138,6 +138,7 @@ WT_Result WT_File::open()
     delete m_delayed_drawable;
     m_delayed_drawable = nullptr;
     m_flushing = false;
+    m_flush_failure = WT_Result::Ok;
     m_current_point = WT_Logical_Point();
     m_header_read = false;
     m_append_position_found = false;
@@ -421,12 +422,16 @@ WT_Result WT_File::merge_or_delay_drawable(WT_Drawable const& drawable)
 
 WT_Result WT_File::flush_delayed_drawable()
 {
-    if (!m_delayed_drawable || m_flushing)
+    if (!m_delayed_drawable)
         return WT_Result::Ok;
+    if (m_flushing)
+        return m_flush_failure;
     m_flushing = true;
     WT_Result result = m_delayed_drawable->dump(*this);
-    if (result != WT_Result::Ok)
+    if (result != WT_Result::Ok) {
+        m_flush_failure = result;
         return result;
+    }
     m_flushing = false;
     delete m_delayed_drawable;
     m_delayed_drawable = nullptr;

@@ -332,6 +332,8 @@ private:
     WT_Byte_Ring m_raw_fifo;
     WT_Drawable* m_delayed_drawable;
     WT_Boolean m_flushing;
+    // A dump that failed: later flushes report it instead of pretending the drawable went out.
+    WT_Result m_flush_failure;
     WT_Unsigned_Integer32 m_logical_read_position;
     WT_Unsigned_Integer32 m_opcode_start;
     WT_Integer32 m_object_count;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/w2d/support/stream_helpers.h"
+#include "w2d/objects/polyline.h"
 
 using namespace w2d_test;
 
@@ -220,5 +221,36 @@ INSTANTIATE_TEST_SUITE_P(Endings, FindTrailer,
                                            Trailer_Case{"binary_bare", "}(EndOfDWF)\r\n", true, 17},
                                            Trailer_Case{"none", "nothing at the end......", true, 0}),
                          [](::testing::TestParamInfo<Trailer_Case> const& info) { return std::string(info.param.name); });
+
+// Writes fail while this is set.
+bool g_refuse_writes = false;
+
+WT_Result refusing_write(WT_File& file, int size, void const* buffer)
+{
+    if (g_refuse_writes)
+        return WT_Result::Write_Failed;
+    return memory_write(file, size, buffer);
+}
+
+// A held-back drawable that could not be written is reported by every later flush and by
+// close, not taken as written.
+TEST(DelayedDrawable, FailedDumpIsReportedUntilClose)
+{
+    WT_File file;
+    Memory_Stream stream;
+    attach(file, stream);
+    file.set_stream_write_action(refusing_write);
+    file.heuristics().set_allow_drawable_merging(true);
+    file.set_file_mode(WT_File::File_Write);
+    ASSERT_EQ(file.open(), WT_Result::Ok);
+    WT_Logical_Point points[] = {{0, 0}, {10, 10}, {20, 0}};
+    WT_Polyline line(3, points, true);
+    ASSERT_EQ(line.serialize(file), WT_Result::Ok);
+    g_refuse_writes = true;
+    EXPECT_EQ(file.flush_delayed_drawable(), WT_Result::Write_Failed);
+    EXPECT_EQ(file.flush_delayed_drawable(), WT_Result::Write_Failed);
+    EXPECT_NE(file.close(), WT_Result::Ok);
+    g_refuse_writes = false;
+}
 
 } // namespace

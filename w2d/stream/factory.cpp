@@ -52,7 +52,8 @@ WT_Object* make_of_id(WT_Unsigned_Integer16 id, WT_Attribute_State&)
     return new (std::nothrow) T(static_cast<WT_Byte>(id));
 }
 
-// The filled class while fill is on in the rendition in effect, else the outline class.
+// The filled class while fill is on in the rendition in effect, else the outline class; the
+// point-list opcodes so mean a polygon while fill is on.
 template <class Filled, class Outline>
 WT_Object* make_by_fill(WT_Unsigned_Integer16, WT_Attribute_State& rendition)
 {
@@ -79,14 +80,6 @@ WT_Object* make_compression_marker(WT_Unsigned_Integer16 id, WT_Attribute_State&
     return new (std::nothrow) WT_Compression_Marker(id);
 }
 
-// The point-list opcodes mean a polygon while fill is on (reading it marks the fill bit).
-WT_Object* make_polygon_or_polyline(WT_Unsigned_Integer16, WT_Attribute_State& rendition)
-{
-    if (rendition.fill().fill())
-        return new (std::nothrow) WT_Polygon();
-    return new (std::nothrow) WT_Polyline();
-}
-
 struct Single_Byte_Row {
     WT_Byte opcode;
     Maker make;
@@ -100,7 +93,7 @@ const Single_Byte_Row kSingleByte[] = {
     {0x0B, make<WT_Contour_Set>},
     {0x0C, make<WT_Polyline>},
     {0x0E, make<WT_Object_Node>},
-    {0x10, make_polygon_or_polyline},
+    {0x10, make_by_fill<WT_Polygon, WT_Polyline>},
     {0x11, make<WT_Gouraud_Polyline>},
     {0x12, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {0x14, make<WT_Polytriangle>},
@@ -115,7 +108,7 @@ const Single_Byte_Row kSingleByte[] = {
     {'M', make<WT_Polymarker>},
     {'N', make<WT_Object_Node>},
     {'O', make<WT_Origin>},
-    {'P', make_polygon_or_polyline},
+    {'P', make_by_fill<WT_Polygon, WT_Polyline>},
     {'R', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {'S', make<WT_Marker_Size>},
     {'T', make<WT_Polytriangle>},
@@ -129,7 +122,7 @@ const Single_Byte_Row kSingleByte[] = {
     {'l', make<WT_Polyline>},
     {'m', make<WT_Polymarker>},
     {'n', make<WT_Object_Node>},
-    {'p', make_polygon_or_polyline},
+    {'p', make_by_fill<WT_Polygon, WT_Polyline>},
     {'q', make<WT_Gouraud_Polyline>},
     {'r', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
     {'s', make<WT_Marker_Size>},

@@ -19,6 +19,7 @@ namespace {
 constexpr uint32_t kEncryptionHeader = ZipCryptHeaderSize;
 constexpr uint32_t kFirstCacheSize = 64 * 1024;
 constexpr uint32_t kInflateAhead = 256 * 1024;
+constexpr uint32_t kExpectedRatio = 4;
 
 uint32_t smaller(uint64_t a, uint64_t b) { return static_cast<uint32_t>(a < b ? a : b); }
 
@@ -128,8 +129,16 @@ void CFileDecompressor::reserveCache(uint32_t needed)
 {
     if (needed <= m_cacheCapacity)
         return;
-    // The directory's size only caps the cache; it grows with the bytes that arrive.
-    uint64_t capacity = m_cacheCapacity ? static_cast<uint64_t>(m_cacheCapacity) * 2 : kFirstCacheSize;
+    // The directory's size only caps the cache. It starts from the raw bytes, which are known
+    // to be in the file by now (a few times as many for deflated data), and grows with the
+    // bytes that really arrive.
+    uint64_t capacity = static_cast<uint64_t>(m_cacheCapacity) * 2;
+    if (!m_cacheCapacity) {
+        const uint64_t raw = m_record->compressedSize - (m_record->encrypted() ? kEncryptionHeader : 0);
+        capacity = m_record->method == 0 ? raw : raw * kExpectedRatio;
+        if (capacity < kFirstCacheSize)
+            capacity = kFirstCacheSize;
+    }
     if (capacity < needed)
         capacity = needed;
     if (capacity > m_record->uncompressedSize)

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# The main job: set up, build, then read a drawing end to end with the dump tool.
+# The main job: set up, build, register the filter module on the stand-in host and open a
+# drawing through it (main.sh FILE). Host commands pass through (main.sh register|unregister|
+# open FILE); "main.sh dump FILE" reads a W2D stream with the dump tool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh build/main -DTSF_TESTS=OFF
-./build/main/tools/w2d_dump "$@"
+case "${1:-}" in
+  dump) shift; ./build/main/tools/w2d_dump "$@" ;;
+  register|unregister|open) ./build/main/tools/tsf_host "$@" ;;
+  *) ./build/main/tools/tsf_host register && ./build/main/tools/tsf_host open "$@" ;;
+esac

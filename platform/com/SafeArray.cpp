@@ -227,3 +227,39 @@ HRESULT SafeArrayGetElement(SAFEARRAY* a, LONG* index, void* value)
     }
     return S_OK;
 }
+
+HRESULT SafeArrayCopy(SAFEARRAY* a, SAFEARRAY** copy)
+{
+    if (!a || !copy)
+        return E_INVALIDARG;
+    *copy = nullptr;
+    SAFEARRAY* c = SafeArrayCreate(blockOf(a)->vt, 1, a->rgsabound);
+    if (!c)
+        return E_OUTOFMEMORY;
+    if (!(a->fFeatures & (FADF_BSTR | FADF_UNKNOWN | FADF_DISPATCH | FADF_VARIANT))) {
+        if (c->pvData)
+            std::memcpy(c->pvData, a->pvData, static_cast<size_t>(a->rgsabound[0].cElements) * a->cbElements);
+        *copy = c;
+        return S_OK;
+    }
+    for (ULONG i = 0; i < a->rgsabound[0].cElements; ++i) {
+        LONG index = static_cast<LONG>(a->rgsabound[0].lLbound + static_cast<LONGLONG>(i));
+        void* element = elementAt(a, &index);
+        HRESULT hr = S_OK;
+        if (a->fFeatures & FADF_BSTR) {
+            if (*static_cast<BSTR*>(element))
+                hr = SafeArrayPutElement(c, &index, *static_cast<BSTR*>(element));
+        }
+        else if (a->fFeatures & (FADF_UNKNOWN | FADF_DISPATCH)) {
+            if (*static_cast<IUnknown**>(element))
+                hr = SafeArrayPutElement(c, &index, *static_cast<IUnknown**>(element));
+        } else
+            hr = SafeArrayPutElement(c, &index, element);
+        if (FAILED(hr)) {
+            SafeArrayDestroy(c);
+            return hr;
+        }
+    }
+    *copy = c;
+    return S_OK;
+}

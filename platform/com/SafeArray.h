@@ -33,6 +33,8 @@ HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* bound);
 UINT SafeArrayGetDim(SAFEARRAY* array);
 UINT SafeArrayGetElemsize(SAFEARRAY* array);
 HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);
+// A new array of the same kind, bounds and elements (owned elements copied).
+HRESULT SafeArrayCopy(SAFEARRAY* array, SAFEARRAY** copy);
 // Copies one element in or out (a BSTR is duplicated, an interface gains a reference).
 HRESULT SafeArrayPutElement(SAFEARRAY* array, LONG* index, void* value);
 HRESULT SafeArrayGetElement(SAFEARRAY* array, LONG* index, void* value);

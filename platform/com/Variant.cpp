@@ -1,5 +1,7 @@
 #include "platform/com/Variant.h"
 
+#include "platform/com/SafeArray.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +14,8 @@ bool knownKind(VARTYPE vt)
 {
     if (vt & VT_BYREF)
         return true; // borrowed: nothing to free
+    if (vt & VT_ARRAY)
+        return true; // owned array, whatever its elements
     switch (vt) {
     case VT_EMPTY: case VT_NULL: case VT_I2: case VT_I4: case VT_R4: case VT_R8: case VT_CY:
     case VT_DATE: case VT_BSTR: case VT_DISPATCH: case VT_ERROR: case VT_BOOL: case VT_UNKNOWN:
@@ -87,7 +91,13 @@ HRESULT VariantClear(VARIANTARG* variant)
         return E_INVALIDARG;
     if (!knownKind(variant->vt))
         return DISP_E_BADVARTYPE;
-    if (variant->vt == VT_BSTR)
+    if (variant->vt & VT_BYREF) {
+        // borrowed
+    } else if (variant->vt & VT_ARRAY) {
+        HRESULT hr = SafeArrayDestroy(variant->parray);
+        if (FAILED(hr))
+            return hr;
+    } else if (variant->vt == VT_BSTR)
         SysFreeString(variant->bstrVal);
     else if ((variant->vt == VT_UNKNOWN || variant->vt == VT_DISPATCH) && variant->punkVal)
         variant->punkVal->Release();
@@ -106,6 +116,15 @@ HRESULT VariantCopy(VARIANTARG* target, const VARIANTARG* source)
     HRESULT hr = VariantClear(target);
     if (FAILED(hr))
         return hr;
+    if ((source->vt & VT_ARRAY) && !(source->vt & VT_BYREF) && source->parray) {
+        SAFEARRAY* copy = nullptr;
+        HRESULT copied = SafeArrayCopy(source->parray, &copy);
+        if (FAILED(copied))
+            return copied;
+        *target = *source;
+        target->parray = copy;
+        return S_OK;
+    }
     if (source->vt == VT_BSTR && source->bstrVal) {
         BSTR copy = SysAllocStringLen(source->bstrVal, SysStringLen(source->bstrVal));
         if (!copy)

@@ -58,6 +58,8 @@ enum VARENUM : VARTYPE {
 
 constexpr HRESULT DISP_E_BADVARTYPE = static_cast<HRESULT>(0x80020008u);
 
+struct SAFEARRAY;
+
 struct VARIANT {
     VARTYPE vt;
     WORD wReserved1;
@@ -85,6 +87,7 @@ struct VARIANT {
         LPSTR pszVal;
         LPWSTR pwszVal;
         FILETIME filetime;
+        SAFEARRAY* parray;
     };
 };
 using VARIANTARG = VARIANT;

@@ -1,0 +1,225 @@
+#include "filter/ImportContext.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "w2d/stream/plot_info.h"
+
+namespace {
+
+const TS_PALETTE_ENTRY kDefaultPalette[TS_DEFAULT_PALETTE] = {
+    {0, 0, 0},       {255, 0, 0},     {255, 255, 0},   {0, 255, 0},     {0, 255, 255},   {0, 0, 255},
+    {255, 0, 255},   {255, 255, 255}, {192, 192, 192}, {255, 255, 255}, {255, 0, 0},     {255, 128, 128},
+    {166, 0, 0},     {166, 83, 83},   {128, 0, 0},     {128, 64, 64},   {76, 0, 0},      {76, 38, 38},
+    {38, 0, 0},      {38, 19, 19},    {255, 64, 0},    {255, 159, 128}, {166, 41, 0},    {166, 104, 83},
+    {128, 32, 0},    {128, 80, 64},   {76, 19, 0},     {76, 48, 38},    {38, 10, 0},     {38, 24, 19},
+    {255, 128, 0},   {255, 191, 128},
+};
+
+// Truncates toward zero to 32 bits; values beyond the range stop at its ends.
+LONG truncate32(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<LONG>(v);
+}
+
+} // namespace
+
+CTsImportContext::CTsImportContext()
+{
+    std::memset(m_readBuffer, 0, sizeof m_readBuffer);
+    std::memset(m_faceName, 0, sizeof m_faceName);
+    std::memcpy(m_faceName, u"Arial", 5 * sizeof(WCHAR));
+    std::memset(m_linkAddress, 0, sizeof m_linkAddress);
+    std::memset(m_palette, 0, sizeof m_palette);
+    std::memcpy(m_palette, kDefaultPalette, sizeof kDefaultPalette);
+}
+
+CTsImportContext::~CTsImportContext() { ImportCloseW2DFile(); }
+
+CTsImportContext* CTsImportContext::ImportContextOf(WT_File& file)
+{
+    return static_cast<CTsImportContext*>(file.stream_handle());
+}
+
+bool CTsImportContext::ImportOpenW2DFile(const char* path)
+{
+    ImportCloseW2DFile();
+    m_currentW2DFile = path ? std::fopen(path, "rb") : nullptr;
+    m_bufferPosition = m_bufferFill = 0;
+    return m_currentW2DFile != nullptr;
+}
+
+void CTsImportContext::ImportCloseW2DFile()
+{
+    if (m_currentW2DFile)
+        std::fclose(m_currentW2DFile);
+    m_currentW2DFile = nullptr;
+}
+
+void CTsImportContext::ImportPrepareFile(WT_File& file, TS_IMPORT_ROAD road)
+{
+    file.set_stream_handle(this);
+    file.set_file_mode(WT_File::File_Read);
+    file.set_stream_open_action(&ImportStreamOpenAction);
+    file.set_stream_close_action(&ImportStreamCloseAction);
+    file.set_stream_read_action(&ImportStreamReadAction);
+    file.set_stream_seek_action(&ImportStreamSeekAction);
+    // The drawing, attribute and structure callbacks join here by road as they are built;
+    // until then every kind keeps the toolkit's default action.
+    (void)road;
+}
+
+WT_Result CTsImportContext::ImportStreamOpenAction(WT_File& file)
+{
+    CTsImportContext* context = ImportContextOf(file);
+    if (!context)
+        return WT_Result::Bad_Usage;
+    context->m_bufferPosition = 0;
+    context->m_bufferFill = 0;
+    return WT_Result::Ok;
+}
+
+WT_Result CTsImportContext::ImportStreamCloseAction(WT_File&) { return WT_Result::Ok; }
+
+void CTsImportContext::ImportFillReadBuffer()
+{
+    m_bufferPosition = 0;
+    m_bufferFill = m_currentW2DFile ? static_cast<int32_t>(std::fread(m_readBuffer, 1, sizeof m_readBuffer, m_currentW2DFile)) : 0;
+}
+
+int CTsImportContext::ImportReadByte()
+{
+    if (m_bufferPosition >= m_bufferFill)
+        ImportFillReadBuffer();
+    if (m_bufferPosition >= m_bufferFill)
+        return -1;
+    return m_readBuffer[m_bufferPosition++];
+}
+
+WT_Result CTsImportContext::ImportStreamReadAction(WT_File& file, int desired, int& bytesRead, void* buffer)
+{
+    bytesRead = 0;
+    CTsImportContext* context = ImportContextOf(file);
+    if (!context || !buffer || desired < 0)
+        return WT_Result::Bad_Usage;
+    auto* out = static_cast<unsigned char*>(buffer);
+    int copied = 0;
+    while (copied < desired) {
+        if (context->m_bufferPosition >= context->m_bufferFill) {
+            context->ImportFillReadBuffer();
+            if (context->m_bufferFill == 0)
+                break;
+        }
+        int chunk = context->m_bufferFill - context->m_bufferPosition;
+        if (chunk > desired - copied)
+            chunk = desired - copied;
+        std::memcpy(out + copied, context->m_readBuffer + context->m_bufferPosition, static_cast<size_t>(chunk));
+        context->m_bufferPosition += chunk;
+        copied += chunk;
+    }
+    bytesRead = copied;
+    context->m_bytesRead += static_cast<uint32_t>(copied);
+    return copied == 0 ? WT_Result::End_Of_Stream : WT_Result::Ok;
+}
+
+WT_Result CTsImportContext::ImportStreamSeekAction(WT_File& file, int distance, int& amountSeeked)
+{
+    amountSeeked = 0;
+    CTsImportContext* context = ImportContextOf(file);
+    if (!context)
+        return WT_Result::Ok;
+    long long target = static_cast<long long>(context->m_bufferPosition) + distance;
+    if (target >= 0 && target < context->m_bufferFill) {
+        context->m_bufferPosition = static_cast<int32_t>(target);
+        amountSeeked = distance;
+    } else if (context->m_currentW2DFile) {
+        // The file's own position lies (fill - position) bytes beyond the next unread byte.
+        long move = static_cast<long>(distance) - (context->m_bufferFill - context->m_bufferPosition);
+        if (std::fseek(context->m_currentW2DFile, move, SEEK_CUR) == 0) {
+            amountSeeked = distance;
+            context->ImportFillReadBuffer();
+        }
+        // A failed seek keeps the buffer, so the bytes not read yet are not lost.
+    }
+    context->m_bytesRead += static_cast<uint32_t>(amountSeeked);
+    return WT_Result::Ok;
+}
+
+LONG CTsImportContext::ImportPackColor(const WT_RGBA32& color)
+{
+    return static_cast<LONG>(static_cast<uint32_t>(color.m_r) | (static_cast<uint32_t>(color.m_g) << 8) |
+                             (static_cast<uint32_t>(color.m_b) << 16));
+}
+
+int32_t CTsImportContext::ImportAddPaletteColor(uint8_t red, uint8_t green, uint8_t blue)
+{
+    for (int32_t i = 0; i < m_paletteCount; ++i)
+        if (m_palette[i].red == red && m_palette[i].green == green && m_palette[i].blue == blue)
+            return i;
+    if (m_paletteCount >= TS_MAX_PALETTE)
+        return -1;
+    m_palette[m_paletteCount] = {red, green, blue};
+    return m_paletteCount++;
+}
+
+void CTsImportContext::ResetImportColorState()
+{
+    m_lastColor = -1;
+    m_lastPen = -1;
+}
+
+WT_Result CTsImportContext::ImportLookupColor(CTsImportContext& context, WT_File& file)
+{
+    WT_RGBA32 rgba = file.rendition().color().rgba();
+    LONG color = ImportPackColor(rgba);
+    if (color != context.m_lastColor) {
+        if (context.m_vectorBlock) {
+            context.m_vectorBlock->AppendDrawColor2(color);
+            context.m_vectorBlock->AppendFillColor2(color);
+        }
+        context.m_lastColor = color;
+    }
+    int32_t pen = context.ImportAddPaletteColor(rgba.m_r, rgba.m_g, rgba.m_b);
+    if (pen != context.m_lastPen) {
+        context.m_lastPen = pen;
+        if (context.m_vectorBlock)
+            context.m_vectorBlock->AppendPen(pen);
+    }
+    return WT_Result::Ok;
+}
+
+WT_Result CTsImportContext::ImportSetPageTransform(WT_Plot_Info& plotInfo, WT_File& file)
+{
+    CTsImportContext* context = ImportContextOf(file);
+    if (!context)
+        return WT_Result::Ok;
+    const WT_Matrix_2D& m = plotInfo.transform();
+    if (context->m_markupBlock == 0) {
+        context->m_unitScale = 1.0 / m(0, 0);
+        context->m_pageOriginX = m(2, 0) / m(0, 0);
+        context->m_pageOriginY = m(2, 1) / m(1, 1);
+    } else {
+        context->m_markupScale = context->m_unitScale * m(0, 0);
+        context->m_markupOffsetX = truncate32(-context->m_pageOriginX);
+        context->m_markupOffsetY = truncate32(-context->m_pageOriginY);
+    }
+    return WT_Result::Ok;
+}
+
+POINT CTsImportContext::ImportMapPoint(const WT_Logical_Point& point) const
+{
+    if (!m_markupBlock)
+        return {point.m_x, point.m_y};
+    return {truncate32(point.m_x * m_markupScale + m_markupOffsetX), truncate32(point.m_y * m_markupScale + m_markupOffsetY)};
+}
+
+LONG CTsImportContext::ImportMapLength(LONG length) const
+{
+    return m_markupBlock ? truncate32(length * m_markupScale) : length;
+}

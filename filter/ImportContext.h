@@ -1,0 +1,138 @@
+#pragma once
+// The import context: what the W2D action callbacks of an import share. It is part of the
+// filter object, which is the stream handle of every WT_File the import reads, so callbacks
+// reach it from the file they are given.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "filter/host/TsHost.h"
+#include "w2d/stream/file.h"
+
+class WT_Plot_Info;
+
+// The roads an import reads streams on; they install different action callbacks.
+enum TS_IMPORT_ROAD {
+    TS_IMPORT_PACKAGE = 0,
+    TS_IMPORT_BARE_W2D = 1,
+};
+
+struct TS_IMPORT_LAYER {
+    int32_t number;
+    char name[256];
+    int32_t visibility;
+    int32_t flags;
+};
+
+struct TS_PALETTE_ENTRY {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+};
+
+constexpr int TS_IMPORT_BUFFER_SIZE = 1024;
+constexpr int TS_MAX_LAYERS = 256;
+constexpr int TS_MAX_PALETTE = 511;
+constexpr int TS_DEFAULT_PALETTE = 32;
+constexpr int TS_FACE_NAME_UNITS = 32;
+constexpr int TS_LINK_ADDRESS_UNITS = 2048;
+
+class CTsImportContext {
+public:
+    CTsImportContext();
+    virtual ~CTsImportContext();
+    CTsImportContext(const CTsImportContext&) = delete;
+    CTsImportContext& operator=(const CTsImportContext&) = delete;
+
+    // The context a WT_File's stream handle names.
+    static CTsImportContext* ImportContextOf(WT_File& file);
+
+    // Opens the file the stream actions read (binary, read only); false when it does not open.
+    bool ImportOpenW2DFile(const char* path);
+    void ImportCloseW2DFile();
+    // Makes file read this context's current W2D file: stream handle, read mode, the four
+    // stream actions and the action callbacks of the road.
+    void ImportPrepareFile(WT_File& file, TS_IMPORT_ROAD road);
+
+    // Stream actions.
+    static WT_Result ImportStreamOpenAction(WT_File& file);
+    static WT_Result ImportStreamCloseAction(WT_File& file);
+    static WT_Result ImportStreamReadAction(WT_File& file, int desired, int& bytesRead, void* buffer);
+    static WT_Result ImportStreamSeekAction(WT_File& file, int distance, int& amountSeeked);
+
+    // The next byte of the current W2D file, or -1 at its end.
+    int ImportReadByte();
+    void ImportFillReadBuffer();
+
+    // Colour and palette: the rendition's colour to the vector block (once per change) and its
+    // pen (palette index, -1 when the palette is full).
+    static WT_Result ImportLookupColor(CTsImportContext& context, WT_File& file);
+    int32_t ImportAddPaletteColor(uint8_t red, uint8_t green, uint8_t blue);
+    void ResetImportColorState();
+    // 0x00BBGGRR from a stream colour.
+    static LONG ImportPackColor(const WT_RGBA32& color);
+
+    // The page's plot transform: the unit scale and page origin of the main graphic, or the
+    // markup mapping while a markup graphic is read.
+    static WT_Result ImportSetPageTransform(WT_Plot_Info& plotInfo, WT_File& file);
+    // A stream point or length as the host gets it (mapped only while a markup block is read).
+    POINT ImportMapPoint(const WT_Logical_Point& point) const;
+    LONG ImportMapLength(LONG length) const;
+
+    // The context's members, shared by the callbacks.
+    uint32_t m_bytesRead = 0;
+    unsigned char m_readBuffer[TS_IMPORT_BUFFER_SIZE];
+    int32_t m_bufferPosition = 0;
+    int32_t m_bufferFill = 0;
+    int32_t m_textPresent = 0;
+    double m_widthScale = 1.0;
+    int32_t m_visible = 1;
+    int32_t m_rasterDrawn = 0;
+    int32_t m_bold = 0;
+    int32_t m_characterSet = 0;
+    double m_rotation = 0.0;
+    int32_t m_italic = 0;
+    int32_t m_pitchAndFamily = 0;
+    WCHAR m_faceName[TS_FACE_NAME_UNITS];
+    int32_t m_fontHeight = 1000;
+    std::vector<TS_IMPORT_LAYER> m_layers; // at most TS_MAX_LAYERS
+    int32_t m_layerCount = 0;
+    int32_t m_currentLayerIndex = 0;
+    int32_t m_lastPen = -1;
+    WCHAR m_linkAddress[TS_LINK_ADDRESS_UNITS];
+    int32_t m_linkActive = 0;
+    int32_t m_linkPage = -1;
+    TS_PALETTE_ENTRY m_palette[TS_MAX_PALETTE];
+    int32_t m_paletteCount = TS_DEFAULT_PALETTE;
+    int32_t m_lineWeight = 0;
+    double m_unitScale = 1.0;
+    double m_viewportUnitsScale = 1.0;
+    double m_viewportUnitsOriginX = 0.0;
+    double m_viewportUnitsOriginY = 0.0;
+    double m_markupScale = 1.0;
+    int32_t m_fill = 0;
+    int32_t m_markupBlock = 0;
+    double m_pageOriginX = 0.0;
+    double m_pageOriginY = 0.0;
+    int32_t m_markupOffsetX = 0;
+    int32_t m_markupOffsetY = 0;
+    int32_t m_imageCounter = 0;
+    std::vector<POINT> m_clipContour;
+    int32_t m_clipPointCount = 0;
+    int32_t m_clipMaxX = 0;
+    int32_t m_clipMaxY = 0;
+    int32_t m_clipMinX = 0;
+    int32_t m_clipMinY = 0;
+    int32_t m_clipRegionOpen = 0;
+    int32_t m_ignoreViewports = 0;
+    int32_t m_currentPageIndex = 0;
+    std::vector<std::u16string> m_pageNames;
+    int32_t m_lastColor = -1;
+    FILE* m_currentW2DFile = nullptr;
+    ITsContainer* m_node = nullptr;
+    ITsVectorBlock* m_vectorBlock = nullptr;
+    ITsFilters* m_filters = nullptr;
+    ITsHyperLink* m_hyperLink = nullptr;
+    ITsNamedViews* m_namedViews = nullptr;
+};

@@ -1,0 +1,89 @@
+#pragma once
+// CTsFilterDWF6: the filter object the host creates to open a drawing (ITsFilter) and to save
+// one (ITsFilterSave). It carries the import context the W2D callbacks share and fires its
+// events through one connection point.
+#include <string>
+
+#include "filter/ImportContext.h"
+#include "filter/TsFilterEventsProxy.h"
+#include "filter/TsFilterInterfaces.h"
+#include "filter/TsFilterSupport.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/Object.h"
+
+// The filter base: COM root with single-threaded counting, the events proxy, the connection
+// point container, error-info support and ITsFilter.
+class ITsFilterImpl : public com::ObjectRoot,
+                      public IConnectionPointContainer,
+                      public CProxy_ITsFilterEvents,
+                      public ISupportErrorInfo,
+                      public com::NoDispatch<ITsFilter> {
+public:
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** points) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** point) override;
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
+
+protected:
+    ITsFilterImpl() = default;
+    ~ITsFilterImpl() = default;
+    // Binds the connection point to the object's identity; called once it is known.
+    void BindEvents();
+};
+
+// The input kinds OpenDocument recognises.
+constexpr LONG TS_INPUT_PACKAGE = 0;
+constexpr LONG TS_INPUT_BARE_W2D = 1;
+
+class CTsFilterDWF6 : public com::NoDispatch<ITsFilterSave>,
+                      public ITsFilterImpl,
+                      public CTsFilterSupport,
+                      public CTsImportContext {
+public:
+    static const com::InterfaceEntry* Interfaces(size_t& count);
+    static HRESULT UpdateRegistry(bool doRegister);
+    // The version text registration writes: the product version of the module's version
+    // block as "%u.%u.%u.%u", "0.0.0.0" when it has none.
+    static std::u16string ModuleVersionText(const WCHAR* modulePath);
+
+    HRESULT FinalConstruct();
+    void FinalRelease();
+
+    // ITsFilter
+    HRESULT OpenDocument(ITsDataObject* DataObject, ITsDocument* Document, ITsFilters* Filters) override;
+    HRESULT GetNode(VARIANT NodeSpec, VARIANT_BOOL Load, IDispatch** NodeObject) override;
+    // ITsFilterSave
+    HRESULT CreateDocument(ITsDataObject* DataObject, ITsDescriptorNative* Descriptor,
+                           IUnknown** SaveObject) override;
+    HRESULT CloseDocument() override;
+
+    // What OpenDocument keeps.
+    LONG FormatMajorVersion() const { return m_formatMajorVersion; }
+    LONG InputKind() const { return m_inputKind; }
+    IStream* InputStream() const { return m_inputStream; }
+    ITsDocument* Document() const { return m_document; }
+    ITsContents* Contents() const { return m_contents; }
+
+protected:
+    CTsFilterDWF6() = default;
+    ~CTsFilterDWF6() = default;
+
+private:
+    // Recognises the first 12 bytes of an input: S_OK with the input kind, else E_FAIL.
+    static HRESULT RecogniseHeader(const unsigned char* header, LONG* inputKind);
+    void ReleaseOpenState();
+
+    ITsDataObject* m_dataObject = nullptr;
+    IStream* m_inputStream = nullptr;
+    ITsDocument* m_document = nullptr;
+    ITsContents* m_contents = nullptr;
+    LONG m_formatMajorVersion = 0;
+    LONG m_inputKind = TS_INPUT_PACKAGE;
+    uint32_t m_inputSize = 0;
+    int32_t m_firstPassPending = 1;
+    int32_t m_pageCount = 0;
+    int32_t m_filePasswordKnown = 0;
+    WCHAR m_filePassword[100] = {};
+
+    friend class com::Object<CTsFilterDWF6>;
+    friend class com::ContainedObject<CTsFilterDWF6>;
+};

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "engine/HostEngine.h"
+#include "platform/com/ComRuntime.h"
+
+namespace {
+
+VARIANT text(BSTR b)
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = b;
+    return v;
+}
+
+TEST(HostDocument, KeepsAttributesAndChildrenInOrderAndAnswersByKind)
+{
+    engine::CHostNode* doc = engine::CHostEngine::NewDocument();
+    BSTR name = SysAllocString(u"Name");
+    BSTR first = SysAllocString(u"first");
+    BSTR second = SysAllocString(u"second");
+    doc->PutAttribute(name, text(first), 2);
+    doc->PutAttribute(name, text(second), 0); // replaces value and type
+    VARIANT got, type;
+    VariantInit(&got);
+    VariantInit(&type);
+    ASSERT_EQ(doc->GetAttribute(name, &type, &got), S_OK);
+    EXPECT_EQ(engine::VariantText(got), "\"second\"");
+    EXPECT_EQ(type.lVal, 0);
+    VariantClear(&got);
+    BSTR missing = SysAllocString(u"Missing");
+    EXPECT_EQ(doc->GetAttribute(missing, nullptr, &got), E_FAIL);
+
+    VARIANT kind;
+    VariantInit(&kind);
+    kind.vt = VT_I2;
+    kind.iVal = TS_CONTAINER;
+    VARIANT descriptor;
+    IDispatch* child = nullptr;
+    ASSERT_EQ(doc->CreateChild(text(first), kind, VARIANT_FALSE, &descriptor, &child), S_OK);
+    EXPECT_EQ(descriptor.vt, VT_DISPATCH);
+    ITsDescriptorNative* native = nullptr;
+    ASSERT_EQ(descriptor.punkVal->QueryInterface(IID_ITsDescriptorNative, reinterpret_cast<void**>(&native)), S_OK);
+    native->Scale(TS_PRE_MULTIPLY, 2.0, -1.0, 1.0);
+    native->Translate(TS_POST_MULTIPLY, 10.0, 20.0, 0.0);
+    double x = 1.0, y = 1.0;
+    native->TransformPoint2D(&x, &y);
+    EXPECT_DOUBLE_EQ(x, 12.0);
+    EXPECT_DOUBLE_EQ(y, 19.0);
+    VARIANT_BOOL rotated = VARIANT_TRUE;
+    native->IsRotated(&rotated);
+    EXPECT_EQ(rotated, VARIANT_FALSE);
+    native->Release();
+    VariantClear(&descriptor);
+
+    ITsContents* contents = nullptr;
+    EXPECT_EQ(child->QueryInterface(IID_ITsContents, reinterpret_cast<void**>(&contents)), E_NOINTERFACE);
+    ITsContainer* container = nullptr;
+    EXPECT_EQ(child->QueryInterface(IID_ITsContainer, reinterpret_cast<void**>(&container)), S_OK);
+    container->Release();
+    child->Release();
+    IDispatch* again = nullptr;
+    ASSERT_EQ(doc->GetChild(text(first), nullptr, nullptr, &again), S_OK);
+    again->Release();
+    EXPECT_EQ(doc->GetChild(text(second), nullptr, nullptr, &again), E_FAIL);
+    EXPECT_EQ(engine::TreeOf(static_cast<ITsDocument*>(doc)), "1100 Document\n  @Name = \"second\" (0)\n  1102 first\n");
+    for (BSTR b : {name, first, second, missing})
+        SysFreeString(b);
+    doc->Release();
+}
+
+TEST(HostEngine, ProgIdObjectsExistWhileTheEngineDoes)
+{
+    const char16_t* progIds[] = {engine::kProgIdDocument, engine::kProgIdRasterBlock, engine::kProgIdLayers,
+                                 engine::kProgIdPenTable, engine::kProgIdBlockRefs, engine::kProgIdNamedViews,
+                                 engine::kProgIdHyperLink};
+    {
+        engine::CHostEngine host;
+        ASSERT_EQ(host.Status(), S_OK);
+        for (const char16_t* progId : progIds) {
+            CLSID clsid{};
+            ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+            IDispatch* object = nullptr;
+            ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&object)),
+                      S_OK);
+            EXPECT_NE(engine::RecordOf(object), nullptr);
+            object->Release();
+        }
+        CLSID clsid{};
+        CLSIDFromProgID(engine::kProgIdLayers, &clsid);
+        ITsLayers* layers = nullptr;
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_ITsLayers, reinterpret_cast<void**>(&layers)), S_OK);
+        BSTR name = SysAllocString(u"Walls");
+        layers->AddLayer(1, name, 0, 1);
+        BSTR back = nullptr;
+        SHORT visible = 0;
+        EXPECT_EQ(layers->GetLayer(1, &back, nullptr, &visible), S_OK);
+        EXPECT_EQ(std::u16string(back), u"Walls");
+        EXPECT_EQ(visible, 1);
+        EXPECT_EQ(engine::CallsOf(layers), (std::vector<std::string>{"AddLayer 1 \"Walls\" 0 1", "GetLayer 1"}));
+        SysFreeString(back);
+        SysFreeString(name);
+        layers->Release();
+    }
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(engine::kProgIdLayers, &clsid), CO_E_CLASSSTRING);
+}
+
+TEST(HostDataObject, FileAndFailingKinds)
+{
+    ITsDataObject* data = engine::NewMemoryDataObject("abc", u"/drawings/a.dwf");
+    IUnknown* storage = nullptr;
+    ASSERT_EQ(data->Storage(&storage), S_OK);
+    IStream* stream = nullptr;
+    ASSERT_EQ(storage->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream)), S_OK);
+    char buf[4] = {};
+    ULONG n = 0;
+    stream->Read(buf, 4, &n);
+    EXPECT_EQ(std::string(buf, n), "abc");
+    stream->Release();
+    storage->Release();
+    BSTR name = nullptr;
+    ASSERT_EQ(data->StorageName(&name), S_OK);
+    EXPECT_EQ(std::u16string(name), u"/drawings/a.dwf");
+    SysFreeString(name);
+    data->Release();
+
+    struct Row {
+        engine::DataObjectKind kind;
+        HRESULT storage;
+        HRESULT name;
+    } rows[] = {{engine::DataObjectKind::NoStorage, E_FAIL, S_OK},
+                {engine::DataObjectKind::NotAStream, S_OK, S_OK},
+                {engine::DataObjectKind::NoName, E_FAIL, E_FAIL}}; // the missing file fails too
+    for (const Row& row : rows) {
+        data = engine::NewDataObject("/nonexistent/file.dwf", row.kind);
+        EXPECT_EQ(data->Storage(&storage), row.storage);
+        if (storage) {
+            EXPECT_EQ(storage->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream)), E_NOINTERFACE);
+            storage->Release();
+            storage = nullptr;
+        }
+        EXPECT_EQ(data->StorageName(&name), row.name);
+        SysFreeString(name);
+        name = nullptr;
+        data->Release();
+    }
+}
+
+} // namespace

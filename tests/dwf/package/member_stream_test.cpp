@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include "dwf/package/MemberStream.h"
 #include "tests/dwf/package/ReaderTestSupport.h"
@@ -82,6 +84,28 @@ TEST_F(MemberStreamTest, TwoStreamsShareOneInflation)
     EXPECT_TRUE(head + rest.bytes == memberBytes());
     first->Release();
     second->Release();
+}
+
+// Reads through a shared decompressor take the process-wide lock, so streams over one member
+// may be read from several threads at once.
+TEST_F(MemberStreamTest, StreamsOverOneMemberReadFromSeveralThreads)
+{
+    const std::string path = write({member("a.w2d", memberBytes())});
+    DWFReader::DwfReader reader(s(path.c_str()), s(""));
+    std::vector<IStream*> streams;
+    for (int i = 0; i < 4; ++i)
+        streams.push_back(reader.openEntryStream(s("a.w2d"), false));
+    std::vector<Drained> results(streams.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < streams.size(); ++i)
+        threads.emplace_back([&, i] { results[i] = drain(streams[i], 1000 + 997 * static_cast<uint32_t>(i)); });
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < streams.size(); ++i) {
+        EXPECT_EQ(results[i].hr, S_OK);
+        EXPECT_TRUE(results[i].bytes == memberBytes()) << i;
+        streams[i]->Release();
+    }
 }
 
 TEST_F(MemberStreamTest, ReadingPastTheEndAnswersNothingEveryTime)

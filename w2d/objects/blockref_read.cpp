@@ -124,8 +124,10 @@ WT_Result WT_BlockRef::read_row(WT_Opcode const&, WT_File& file, int row, WT_Boo
     case 29:
     case 31:
     case 32:
+    {
+        double* reals = row == 29 ? m_reals_29 : m_reals_31;
         if (!ascii)
-            return row == 32 ? file.read_points(2, m_points_32) : read_doubles(file, row == 29 ? m_reals_29 : m_reals_31, 2);
+            return row == 32 ? file.read_points(2, m_points_32) : read_doubles(file, reals, 2);
         // Parts: 0 the first number, 1 the space between, 2 the second number.
         while (m_part < 3) {
             if (m_part == 1)
@@ -133,10 +135,11 @@ WT_Result WT_BlockRef::read_row(WT_Opcode const&, WT_File& file, int row, WT_Boo
             else if (row == 32)
                 WT_TRY(file.read_ascii_point(m_points_32[m_part / 2]));
             else
-                WT_TRY(file.read_ascii_double((row == 29 ? m_reals_29 : m_reals_31)[m_part / 2]));
+                WT_TRY(file.read_ascii_double(reals[m_part / 2]));
             ++m_part;
         }
         return WT_Result::Ok;
+    }
     case 34:
         while (m_part < 3) {
             WT_TRY(ascii ? file.read_ascii(m_ints_34[m_part]) : file.read_int32(m_ints_34[m_part]));

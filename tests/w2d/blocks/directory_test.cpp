@@ -110,6 +110,9 @@ TEST(Directory, BlockStructuredStreamsCloseTheirBlocksAndRewriteThem)
         EXPECT_EQ(reader.file.close(), WT_Result::Ok);
         EXPECT_EQ(reader.stream.bytes, stream); // reading changes nothing
         w2d_test::write_w2d_seed(binary ? "directory_binary" : "directory_ascii", stream);
+        for (char mode : {'\0', '\1'})
+            tsf_test::write_fuzz_seed("w2d_block_read", std::string(binary ? "binary" : "ascii") + (mode ? "_append" : "_read"),
+                                      std::string(1, mode) + stream);
     }
 }
 
@@ -310,6 +313,7 @@ TEST(Directory, BadOffsetsAreRefusedWithoutReadingOutOfBounds)
             EXPECT_EQ(reader.stream.bytes, c.bytes);
         }
         tsf_test::write_fuzz_seed("w2d_read", std::string("directory_bad_") + c.name, std::string(1, '\0') + c.bytes);
+        tsf_test::write_fuzz_seed("w2d_block_read", std::string("bad_") + c.name, std::string(1, '\0') + c.bytes);
     }
 }
 

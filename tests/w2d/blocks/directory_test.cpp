@@ -116,6 +116,31 @@ TEST(Directory, BlockStructuredStreamsCloseTheirBlocksAndRewriteThem)
     }
 }
 
+TEST(Directory, CompressedPagesKeepTheirBlockRecordsPlain)
+{
+    const std::string stream = block_test::write_block_stream([](WT_File& f) {
+        f.heuristics().set_allow_data_compression(true);
+        three_blocks(f);
+    }, true);
+    block_test::Block_Reader reader(stream);
+    ASSERT_EQ(reader.opened, WT_Result::Ok);
+    std::vector<WT_BlockRef> entries = entries_of(reader.file.directory_in_place());
+    ASSERT_EQ(entries.size(), 3u);
+    for (WT_BlockRef const& entry : entries)
+        EXPECT_EQ(record_at(stream, entry.file_offset(), 1), "{");
+    for (auto const& delivery : w2d_test::deliveries()) {
+        SCOPED_TRACE(delivery.name);
+        int blocks = 0, visibilities = 0;
+        auto log = w2d_test::read_stream(stream, delivery, [&](WT_Object& object, WT_File&) {
+            blocks += object.object_id() == WT_Object::BlockRef_ID;
+            visibilities += object.object_id() == WT_Object::Visibility_ID;
+        });
+        EXPECT_EQ(log.end, WT_Result::End_Marker_Reached);
+        EXPECT_EQ(blocks, 3);
+        EXPECT_EQ(visibilities, 3);
+    }
+}
+
 TEST(Directory, ReadingTwoBinaryEntriesKeepsCopiesWithTheirFormats)
 {
     std::string body = block_test::write_block_bytes([](WT_File& f) {

@@ -185,8 +185,12 @@ WT_Result WT_File::close()
     bool writes = m_mode == File_Write || m_mode == Block_Write || (m_mode == Block_Append && m_append_position_found);
     if (writes && !too_low) {
         note(flush_delayed_drawable());
-        if (target >= 55 && target < 600)
+        if (target >= 55 && target < 600) {
+            // A block reference still pending goes out now, so that the directory lists it
+            // and stays the last record before the trailer.
+            note(prepare_object_write());
             note(m_directory.serialize(*this));
+        }
         m_heuristics.set_allow_data_compression(false);
         if (m_compressor) {
             if (m_compressor->is_started())

@@ -141,6 +141,23 @@ TEST(Directory, CompressedPagesKeepTheirBlockRecordsPlain)
     }
 }
 
+TEST(Directory, APendingBlockReferenceIsWrittenBeforeTheDirectory)
+{
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        const std::string stream = block_test::write_block_stream([](WT_File& f) {
+            WT_Visibility(false).serialize(f);
+            f.desired_rendition().blockref() = block(WT_BlockRef::Overlay, 5);
+        }, binary);
+        block_test::Block_Reader reader(stream);
+        ASSERT_EQ(reader.opened, WT_Result::Ok);
+        std::vector<WT_BlockRef> entries = entries_of(reader.file.directory_in_place());
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].block_guid(), block_test::guid(5));
+        EXPECT_LT(entries[0].file_offset(), reader.file.directory_in_place().file_offset());
+    }
+}
+
 TEST(Directory, ReadingTwoBinaryEntriesKeepsCopiesWithTheirFormats)
 {
     std::string body = block_test::write_block_bytes([](WT_File& f) {

@@ -129,11 +129,12 @@ TEST_F(ModuleRegistration, TheHostCreatesFiltersThroughTheRegistryPlainAndAggreg
               CO_E_CLASSSTRING); // not registered yet
     ASSERT_EQ(engine::CHostEngine::RegisterModule(TSF_FILTER_MODULE), S_OK);
 
-    ASSERT_EQ(engine::CHostEngine::CreateFilter(nullptr, IID_ITsFilter, reinterpret_cast<void**>(&filter)), S_OK);
-    void* handle = dlopen(TSF_FILTER_MODULE, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(handle, nullptr) << "the class table loaded the module";
+    void* handle = dlopen(TSF_FILTER_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr);
     auto canUnload = reinterpret_cast<CanUnload>(dlsym(handle, "DllCanUnloadNow"));
     ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_OK); // right after loading
+    ASSERT_EQ(engine::CHostEngine::CreateFilter(nullptr, IID_ITsFilter, reinterpret_cast<void**>(&filter)), S_OK);
     EXPECT_EQ(canUnload(), S_FALSE);
 
     struct Row {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/filter/filter_fixture.h"
+#include "tests/support/seeds.h"
 
 namespace {
 
@@ -40,8 +41,10 @@ const HeaderRow kHeaders[] = {
 
 TEST_F(OpenDocument, RecognisesTheInputByItsFirstTwelveBytes)
 {
+    int seed = 0;
     for (const HeaderRow& row : kHeaders) {
         SCOPED_TRACE(row.what);
+        tsf_test::write_fuzz_seed("filter_open", "header_" + std::to_string(seed++), row.bytes);
         engine::CHostNode* document = engine::CHostEngine::NewDocument();
         ITsDataObject* data = engine::NewMemoryDataObject(row.bytes);
         com::Object<CTsFilterDWF6>* filter = nullptr;
@@ -168,8 +171,9 @@ TEST_F(OpenDocument, EventsReachConnectedSinksInOrder)
     EXPECT_EQ(filter_->Fire_Progress(8, &abort), S_OK);
     EXPECT_EQ(first->ProgressValues(), std::vector<LONG>{7});
     EXPECT_EQ(second->ProgressValues(), (std::vector<LONG>{7, 8}));
+    EXPECT_EQ(second->Disconnect(), S_OK);
     first->Release();
-    second->Release(); // still connected: the filter releases it when it goes
+    second->Release();
 }
 
 TEST(ModuleVersion, ProductVersionOrZeros)

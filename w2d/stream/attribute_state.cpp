@@ -73,6 +73,8 @@ WT_Result WT_Attribute_State::sync_group(WT_File& file, WT_Unsigned_Integer32 ma
         case Object_Node_Bit: result = m_object_node.sync(file); break;
         case Pen_Pattern_Bit: result = m_pen_pattern.sync(file); break;
         case Visibility_Bit: result = m_visibility.sync(file); break;
+        case Viewport_Bit: result = m_viewport.sync(file); break;
+        case URL_Bit: result = m_url.sync(file); break;
         case Projection_Bit: break; // written only when serialised itself
         default: break;
         }

@@ -22,6 +22,8 @@
 #include "w2d/objects/projection.h"
 #include "w2d/objects/visibility.h"
 #include "w2d/objects/page_attributes.h"
+#include "w2d/objects/url.h"
+#include "w2d/objects/viewport.h"
 #include "w2d/stream/drawing_info.h"
 #include "w2d/stream/plot_info.h"
 #include "w2d/stream/result.h"
@@ -243,6 +245,20 @@ public:
         m_changed |= Visibility_Bit;
         return m_visibility;
     }
+    WT_Viewport& viewport()
+    {
+        m_changed |= Viewport_Bit;
+        return m_viewport;
+    }
+    WT_URL& url()
+    {
+        m_changed |= URL_Bit;
+        return m_url;
+    }
+    // Every URL entry defined so far in the stream: written ones (desired rendition) or read
+    // ones (rendition in effect).
+    WT_URL_List& url_lookup_list() { return m_url_lookup_list; }
+    WT_URL_List const& url_lookup_list() const { return m_url_lookup_list; }
 
     // Read without marking (for inspection).
     WT_Color const& color() const { return m_color; }
@@ -265,6 +281,8 @@ public:
     WT_Pen_Pattern const& pen_pattern() const { return m_pen_pattern; }
     WT_Projection const& projection() const { return m_projection; }
     WT_Visibility const& visibility() const { return m_visibility; }
+    WT_Viewport const& viewport() const { return m_viewport; }
+    WT_URL const& url() const { return m_url; }
 
 private:
     WT_Unsigned_Integer32 m_changed;
@@ -291,4 +309,7 @@ private:
     WT_Pen_Pattern m_pen_pattern;
     WT_Projection m_projection;
     WT_Visibility m_visibility;
+    WT_Viewport m_viewport;
+    WT_URL m_url;
+    WT_URL_List m_url_lookup_list;
 };

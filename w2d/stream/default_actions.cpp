@@ -7,6 +7,8 @@
 #include "w2d/objects/contour_set.h"
 #include "w2d/objects/ellipse.h"
 #include "w2d/objects/gouraud_shapes.h"
+#include "w2d/objects/embed.h"
+#include "w2d/objects/embedded_font.h"
 #include "w2d/objects/image.h"
 #include "w2d/objects/layer.h"
 #include "w2d/objects/origin.h"
@@ -90,4 +92,9 @@ void WT_File::install_default_actions()
     set_orientation_action(WT_Orientation::default_process);
     set_password_action(WT_Password::default_process);
     set_signdata_action(WT_SignData::default_process);
+    set_viewport_action(WT_Viewport::default_process);
+    set_url_action(WT_URL::default_process);
+    set_embed_action(WT_Embed::default_process);
+    set_embedded_font_action(WT_Embedded_Font::default_process);
+    set_trusted_font_list_action(WT_Trusted_Font_List::default_process);
 }

@@ -9,6 +9,8 @@
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"
 #include "w2d/objects/ellipse.h"
+#include "w2d/objects/embed.h"
+#include "w2d/objects/embedded_font.h"
 #include "w2d/objects/named_view.h"
 #include "w2d/objects/page_attributes.h"
 #include "w2d/objects/font.h"
@@ -161,8 +163,8 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(Description", 269, make<WT_Description>},
     {"(Directory", 353, make<WT_Directory>},
     {"(Ellipse", 270, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
-    {"(Embed", 271, nullptr},
-    {"(Embedded_Font", 319, nullptr},
+    {"(Embed", 271, make<WT_Embed>},
+    {"(Embedded_Font", 319, make<WT_Embedded_Font>},
     {"(Encryption", 324, make<WT_Encryption>},
     {"(EndOfDWF", 272, make<WT_End_Of_DWF>},
     {"(FillPattern", 315, make<WT_Fill_Pattern>},
@@ -201,12 +203,12 @@ const Extended_ASCII_Row kExtendedASCII[] = {
     {"(Text", 287, make<WT_Text>},
     {"(Time", 334, make<WT_FileTime>},
     {"(Title", 303, make<WT_Title>},
-    {"(TrustedFontList", 320, nullptr},
-    {"(URL", 288, nullptr},
+    {"(TrustedFontList", 320, make<WT_Trusted_Font_List>},
+    {"(URL", 288, make<WT_URL>},
     {"(Units", 289, make<WT_Units>},
     {"(UserData", 355, make<WT_UserData>},
     {"(View", 291, make<WT_View>},
-    {"(Viewport", 290, nullptr},
+    {"(Viewport", 290, make<WT_Viewport>},
     {"(W2D V", 268, make<WT_DWF_Header>},
 };
 
@@ -225,7 +227,7 @@ const Extended_Binary_Row kExtendedBinary[] = {
     {13, 13, 317, make_of_id<WT_PNG_Group4_Image>},
     {16, 17, 301, make_compression_marker},
     {291, 291, 301, make_compression_marker},
-    {318, 318, 318, nullptr}, // WT_Embedded_Font
+    {318, 318, 318, make<WT_Embedded_Font>}, // WT_Embedded_Font
     {322, 322, 322, make<WT_Block_Meaning>},
     {323, 323, 323, make<WT_Encryption>},
     {325, 325, 325, make<WT_Orientation>},

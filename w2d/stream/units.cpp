@@ -138,3 +138,13 @@ WT_Result WT_Units::default_process(WT_Units& units, WT_File& file)
     file.rendition().drawing_info().units() = units;
     return WT_Result::Ok;
 }
+
+WT_Result WT_Viewport_Option_Viewport_Units::materialize(WT_Object&, WT_Optioncode const& optioncode, WT_File& file)
+{
+    return units_part().materialize(optioncode, file);
+}
+
+WT_Result WT_Viewport_Option_Viewport_Units::serialize(WT_Object const&, WT_File& file) const
+{
+    return units_part().serialize(file);
+}

@@ -45,3 +45,37 @@ private:
     // Read: 0 leading white space, 1 the name, 2 the matrix, 3 the closing parenthesis.
     WT_Integer32 m_stage;
 };
+
+// The units a viewport carries, read and written inside its "(Viewport" as a "(Units" group.
+// Through the option base it is an option (type 7) that cannot be read or written alone;
+// through the units base it is a plain units object.
+class WT_Viewport_Option_Viewport_Units : public WT_Option, public WT_Units {
+public:
+    WT_Viewport_Option_Viewport_Units() {}
+    WT_Viewport_Option_Viewport_Units(WT_Viewport_Option_Viewport_Units const& other)
+        : WT_Option(other), WT_Units(other)
+    {
+    }
+    WT_Viewport_Option_Viewport_Units& operator=(WT_Viewport_Option_Viewport_Units const& other)
+    {
+        WT_Option::operator=(other);
+        WT_Units::operator=(other);
+        return *this;
+    }
+
+    WT_Units& units_part() { return *this; }
+    WT_Units const& units_part() const { return *this; }
+    bool operator==(WT_Viewport_Option_Viewport_Units const& other) const { return units_part() == other.units_part(); }
+    bool operator!=(WT_Viewport_Option_Viewport_Units const& other) const { return !(*this == other); }
+
+    WT_ID object_id() const override { return Viewport_Option_Viewport_Units_ID; }
+    // The option forms: the units group, with the owner's option code as its opcode.
+    WT_Result materialize(WT_Object& owner, WT_Optioncode const& optioncode, WT_File& file) override;
+    WT_Result serialize(WT_Object const& owner, WT_File& file) const override;
+    // The object forms stay those of each base: through the option base they refuse, as for
+    // every option; through the units base they read and write a plain units object.
+    using WT_Option::materialize;
+    using WT_Option::serialize;
+    using WT_Units::materialize;
+    using WT_Units::serialize;
+};

@@ -23,6 +23,21 @@ inline std::string header(int version)
     return text;
 }
 
+// The 8-bit text of a string ("" when it has none).
+inline std::string text_of(WT_String const& s)
+{
+    return s.ascii() ? s.ascii() : "";
+}
+
+// How many times what stands in text.
+inline int occurrences(std::string const& text, std::string const& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 // A whole stream: header, body, trailer.
 inline std::string stream_of(std::string const& body, int version = 600)
 {

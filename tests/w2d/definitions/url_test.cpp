@@ -15,11 +15,6 @@ WT_URL_Item item(char const* address, char const* name, WT_Integer32 index = 0)
     return WT_URL_Item(index, WT_String(address), WT_String(name));
 }
 
-std::string text_of(WT_String const& s)
-{
-    return s.ascii() ? s.ascii() : "";
-}
-
 // "index address name" per entry, "|" between entries.
 std::string entries(WT_URL_List const& list)
 {

@@ -35,14 +35,6 @@ WT_Viewport clipping(WT_File& file)
     return viewport;
 }
 
-int occurrences(std::string const& text, std::string const& what)
-{
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 class ViewportRoundTrip : public ::testing::TestWithParam<Trip> {};
 
 TEST_P(ViewportRoundTrip, NameContourAndUnitsComeBackAndLandInTheRendition)

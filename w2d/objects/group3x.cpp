@@ -316,13 +316,15 @@ WT_Result WT_Group3X::decode(WT_Byte const* code, WT_Integer32 code_size, WT_Int
             buffer = p;
             capacity = grown;
         }
+        if (stride <= 0)
+            return true; // rows without columns hold no bytes
         WT_Byte* dst = buffer + r * stride;
         if (packed) {
             std::memset(dst, 0, static_cast<std::size_t>(stride));
             for (WT_Integer32 x = 0; x < columns; ++x)
                 if (row[x])
                     dst[x / 8] = static_cast<WT_Byte>(dst[x / 8] | (0x80 >> (x % 8)));
-        } else if (stride > 0) {
+        } else {
             std::memcpy(dst, row, static_cast<std::size_t>(stride));
         }
         return true;

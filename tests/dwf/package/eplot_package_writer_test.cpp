@@ -8,6 +8,7 @@
 
 #include "dwf/package/DwfWriter.h"
 #include "dwf/package/EPlotDescriptors.h"
+#include "dwf/package/EPlotDwfReader.h"
 #include "dwf/package/EPlotSectionManager.h"
 #include "dwf/package/PackageConstants.h"
 #include "dwf/package/PackageReader.h"
@@ -54,6 +55,13 @@ protected:
                     &writer, String(("Page " + std::to_string(p + 1)).c_str()), String("plot.plt"),
                     String("11111111-2222-3333-4444-555555555555")));
                 w.pageDirectories.push_back(text(page->directory()));
+                if (p == 0) {
+                    // The first page is bookmarked in the global section, as the export does.
+                    EPlotBookmarkRef root(new EPlotBookmark());
+                    root->addBookmark(EPlotBookmarkRef(
+                        new EPlotBookmark(String("Page 1"), String("?docType=ePlot&page=") + page->directory())));
+                    global->global()->setBookmark(root);
+                }
                 EPlotResourceRef resource(new EPlotGraphicResource());
                 DWFWriter::ResourceHandlerRef handler(new DWFWriter::FileResourceHandler(
                     String(w2d.c_str()), String("2d streaming graphics"), String("application/x-w2d")));
@@ -170,8 +178,43 @@ TEST_F(EPlotPackage, ReaderGivesBackTheWrittenManifest)
         ASSERT_TRUE(reader.getProductInfo(vendor, name, version, packager, packagerVersion));
         EXPECT_EQ(text(vendor), "Vendor");
         EXPECT_EQ(text(packagerVersion), "2.0");
-        EXPECT_FALSE(written.empty());
+        manifest->bindNamespace(DWFXmlFramework::XmlNamespaceRef(new DWFManifest::ManifestNamespace()), String("dwf"));
+        EXPECT_EQ(text(manifest->toString()), written);
     }
+}
+
+// The ePlot reader gives back the pages that were written: each page, written again under
+// the same prefix, is the descriptor member's text.
+TEST_F(EPlotPackage, ReaderGivesBackTheWrittenPages)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    Written w = write("", 2);
+    std::vector<std::string> names = extract();
+    ASSERT_EQ(names.size(), 6u);
+    EPlotDwfReader reader(String(m_dir.file("a.dwf").c_str()), String());
+    DWFUtil::Vector<EPlotPageRef> pages;
+    try {
+        pages = reader.getPages();
+    } catch (DWF::DwfResult::Enum e) {
+        FAIL() << "reading the pages threw " << e;
+    }
+    ASSERT_EQ(pages.size(), 2u);
+    for (unsigned p = 0; p < 2; ++p) {
+        const EPlotPageRef& page = pages[p];
+        ASSERT_TRUE(page);
+        EXPECT_EQ(text(page->name()), "Page " + std::to_string(p + 1));
+        ASSERT_TRUE(page->resources());
+        ASSERT_EQ(page->resources()->resources().size(), 1u);
+        const EPlotResourceRef& resource = page->resources()->resources()[0];
+        EXPECT_EQ(text(resource->href()), names[2 * p]);
+        EXPECT_EQ(resource->size(), static_cast<int32_t>(3012 + 1000 * p + 10));
+        page->bindNamespace(DWFXmlFramework::XmlNamespaceRef(new EPlotNamespace()), String("ePlot"));
+        EXPECT_EQ(text(page->toString()), ziptest::readFile(m_dir.file("m" + std::to_string(2 * p + 1))));
+    }
+    EPlotGlobalRef global = reader.getGlobal(String("ePlotGlobal\\descriptor.xml"));
+    ASSERT_TRUE(global);
+    ASSERT_EQ(global->bookmark()->bookmarks().size(), 1u);
+    EXPECT_EQ(text(global->bookmark()->bookmarks()[0]->href()), "?docType=ePlot&page=" + w.pageDirectories[0]);
 }
 
 TEST_F(EPlotPackage, PasswordEncryptsEveryMember)

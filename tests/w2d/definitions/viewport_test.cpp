@@ -205,3 +205,22 @@ TEST(Viewport, CopiesKeepUnitsOnlyWhenTheSourceHeldThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ViewportUnitsOption, AnOptionThroughOneBaseAndUnitsThroughTheOther)
+{
+    WT_Viewport_Option_Viewport_Units option;
+    WT_Option& as_option = option;
+    WT_Units& as_units = option;
+    EXPECT_EQ(as_option.object_type(), WT_Object::Option);
+    EXPECT_EQ(as_units.object_type(), WT_Object::Definition);
+    EXPECT_EQ(as_option.object_id(), WT_Object::Viewport_Option_Viewport_Units_ID);
+    EXPECT_EQ(as_units.object_id(), WT_Object::Viewport_Option_Viewport_Units_ID);
+    w2d_test::write_bytes([&](WT_File& file) {
+        EXPECT_EQ(as_option.serialize(file), WT_Result::Bad_Usage);
+        EXPECT_EQ(as_units.serialize(file), WT_Result::Ok);
+    });
+}
+
+} // namespace

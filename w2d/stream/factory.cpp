@@ -252,6 +252,27 @@ void count(WT_File& file, int index)
         statistics->count(index);
 }
 
+// The single-byte rows by opcode byte (the first row of a byte wins), so a lookup costs no
+// search.
+struct Single_Byte_Index {
+    Maker make[256] = {};
+    Single_Byte_Index()
+    {
+        bool seen[256] = {};
+        for (Single_Byte_Row const& row : kSingleByte)
+            if (!seen[row.opcode]) {
+                seen[row.opcode] = true;
+                make[row.opcode] = row.make;
+            }
+    }
+};
+
+Single_Byte_Index const& single_byte_index()
+{
+    static Single_Byte_Index const index;
+    return index;
+}
+
 WT_Object* build(Maker maker, WT_Unsigned_Integer16 id, WT_Attribute_State& rendition, WT_Result& result)
 {
     WT_Object* object = maker ? maker(id, rendition) : new (std::nothrow) WT_Unknown();
@@ -269,12 +290,8 @@ WT_Object* WT_Opcode::create_object(WT_Attribute_State& rendition, WT_Result& re
     case Single_Byte: {
         WT_Byte byte = m_token[0];
         count(file, byte);
-        for (Single_Byte_Row const& row : kSingleByte)
-            if (row.opcode == byte) {
-                if (!row.make)
-                    break;
-                return build(row.make, 0, rendition, result);
-            }
+        if (Maker make = single_byte_index().make[byte])
+            return build(make, 0, rendition, result);
         result = WT_Result::Unknown_Opcode;
         return nullptr;
     }

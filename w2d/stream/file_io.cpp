@@ -17,6 +17,28 @@ bool is_digit(WT_Byte b)
     return b >= '0' && b <= '9';
 }
 
+// Raw bytes of a fixed-width array read: short arrays (the common few points) stay on the
+// stack, longer ones go to the heap.
+class Raw_Bytes {
+public:
+    explicit Raw_Bytes(std::size_t size)
+    {
+        if (size > sizeof(m_small)) {
+            m_large.resize(size);
+            m_data = m_large.data();
+        } else {
+            m_data = m_small;
+        }
+    }
+    WT_Byte* data() { return m_data; }
+    WT_Byte const& operator[](std::size_t i) const { return m_data[i]; }
+
+private:
+    WT_Byte m_small[256];
+    std::vector<WT_Byte> m_large;
+    WT_Byte* m_data;
+};
+
 } // namespace
 
 // ---- read path ----
@@ -449,7 +471,7 @@ WT_Result WT_File::read_points(int count, WT_Logical_Point* points)
 {
     if (count < 0 || count > 0x0FFFFFFF)
         return WT_Result::Corrupt_Data;
-    std::vector<WT_Byte> raw(static_cast<std::size_t>(count) * 8);
+    Raw_Bytes raw(static_cast<std::size_t>(count) * 8);
     WT_Result result = read(count * 8, raw.data());
     if (result != WT_Result::Ok)
         return result;
@@ -470,7 +492,7 @@ WT_Result WT_File::read_points_16(int count, WT_Logical_Point_16* points)
 {
     if (count < 0 || count > 0x1FFFFFFF)
         return WT_Result::Corrupt_Data;
-    std::vector<WT_Byte> raw(static_cast<std::size_t>(count) * 4);
+    Raw_Bytes raw(static_cast<std::size_t>(count) * 4);
     WT_Result result = read(count * 4, raw.data());
     if (result != WT_Result::Ok)
         return result;
@@ -486,7 +508,7 @@ WT_Result WT_File::read_uint16_array(int count, WT_Unsigned_Integer16* units)
 {
     if (count < 0 || count > 0x3FFFFFFF)
         return WT_Result::Corrupt_Data;
-    std::vector<WT_Byte> raw(static_cast<std::size_t>(count) * 2);
+    Raw_Bytes raw(static_cast<std::size_t>(count) * 2);
     WT_Result result = read(count * 2, raw.data());
     if (result != WT_Result::Ok)
         return result;

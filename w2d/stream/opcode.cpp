@@ -72,14 +72,14 @@ WT_Result WT_Opcode::read_next(WT_File& file, WT_Boolean option_mode)
     for (;;) {
         switch (m_stage) {
         case Skipping_Whitespace:
-            if ((result = file.skip_whitespace()) != WT_Result::Ok)
-                return result;
-            m_stage = First_Byte;
-            break;
         case First_Byte: {
+            // The first byte that is not white space starts the token; it is taken as it is
+            // rather than given back and read again.
             WT_Byte byte;
-            if ((result = file.read_byte(byte)) != WT_Result::Ok)
-                return result;
+            do {
+                if ((result = file.read_byte(byte)) != WT_Result::Ok)
+                    return result;
+            } while (WT_File::is_whitespace(byte));
             m_token[0] = byte;
             m_token[1] = 0;
             m_token_length = 1;

@@ -2,6 +2,8 @@
 // Compressed blocks: "{", an int32 size (always 0), a uint16 id (0x10 LZ, 0x11 zlib; 0x123 is
 // read as LZ), the compressed data, which carries its own end, and "}". The marker and the "}"
 // are never compressed themselves; the stream goes on raw after the "}".
+#include <cstring>
+
 #include "w2d/stream/object.h"
 #include "w2d/stream/result.h"
 #include "w2d/stream/types.h"
@@ -52,6 +54,18 @@ public:
     // The decompressor for a block kind (0x11 zlib, any other LZ); null when it cannot be made.
     static WT_Decompressor* create(WT_File& file, WT_Integer32 kind);
 
+    // Delivers count bytes (count > 0) when that many are decoded and waiting, without a
+    // virtual call; false leaves everything as it was, for decompress to do.
+    bool take_ready(int count, void* buffer)
+    {
+        if (count > m_ready_count)
+            return false;
+        std::memcpy(buffer, m_ready, static_cast<std::size_t>(count));
+        m_ready += count;
+        m_ready_count -= count;
+        return true;
+    }
+
 protected:
     // Up to want raw bytes. Ok with got == 0 means none for now; a failure comes with none.
     WT_Result read_input(int want, void* out, int& got);
@@ -59,6 +73,9 @@ protected:
     static WT_Result end_short(int amount, WT_Result input);
 
     WT_File& m_file;
+    // Decoded bytes waiting to be delivered (a coder that keeps none leaves them empty).
+    WT_Byte const* m_ready = nullptr;
+    int m_ready_count = 0;
 };
 
 // The object that opens a block: an extended binary opcode with no operands beyond its id.

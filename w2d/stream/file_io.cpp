@@ -180,6 +180,13 @@ WT_Result WT_File::pending_skip()
 
 WT_Result WT_File::read(int count, void* buffer)
 {
+    // Inside a compressed block most reads are served from bytes already decoded.
+    if (count > 0 && m_logical_read_position == m_actual_read_position && m_read_fifo.count() == 0 &&
+        m_compression_kind != 0 && m_decompressor && m_decompressor->take_ready(count, buffer)) {
+        m_logical_read_position += static_cast<WT_Unsigned_Integer32>(count);
+        m_actual_read_position = m_logical_read_position;
+        return WT_Result::Ok;
+    }
     if (count < 0)
         return WT_Result::Corrupt_Data;
     WT_Result result = pending_skip();

@@ -75,9 +75,7 @@ WT_Result WT_ZLib_Decompressor::inflate_some(std::uint8_t* out, int room, int& m
 WT_Result WT_ZLib_Decompressor::decompress(int count, int& amount, void* buffer)
 {
     // Most reads are a few operand bytes that the output buffer already holds.
-    if (count > 0 && count <= m_output_end - m_output_start) {
-        std::memcpy(buffer, m_output + m_output_start, std::size_t(count));
-        m_output_start += count;
+    if (count > 0 && take_ready(count, buffer)) {
         amount = count;
         return WT_Result::Ok;
     }
@@ -88,12 +86,9 @@ WT_Result WT_ZLib_Decompressor::decompress(int count, int& amount, void* buffer)
         return m_failure;
     std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
     for (;;) {
-        const int held = std::min(m_output_end - m_output_start, count - amount);
-        if (held > 0) {
-            std::memcpy(out + amount, m_output + m_output_start, std::size_t(held));
-            m_output_start += held;
+        const int held = std::min(m_ready_count, count - amount);
+        if (held > 0 && take_ready(held, out + amount))
             amount += held;
-        }
         if (amount == count)
             return WT_Result::Ok;
         if (m_ended) {
@@ -110,8 +105,8 @@ WT_Result WT_ZLib_Decompressor::decompress(int count, int& amount, void* buffer)
             amount += made;
         } else {
             result = inflate_some(m_output, Output_Size, made, wants_input);
-            m_output_start = 0;
-            m_output_end = made;
+            m_ready = m_output;
+            m_ready_count = made;
         }
         if (result != WT_Result::Ok) {
             m_failure = result;

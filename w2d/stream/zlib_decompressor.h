@@ -31,7 +31,6 @@ private:
     std::uint8_t m_input[Input_Size];
     // Operands are read a few bytes at a time; inflating that little per call would take
     // zlib's slow path, so output is made ahead here and handed out from it.
+    // What is left of it to deliver is the base's ready bytes.
     std::uint8_t m_output[Output_Size];
-    int m_output_start = 0;
-    int m_output_end = 0;
 };

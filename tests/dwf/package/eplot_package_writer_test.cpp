@@ -118,6 +118,11 @@ TEST_F(EPlotPackage, MembersInOrderAndEveryXmlMemberWellFormed)
     std::string out;
     EXPECT_EQ(ziptest::run(m_dir.path(), "unzip -t a.dwf", &out), 0) << out;
     EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+    ziptest::writeFile(m_dir.file("methods.py"), "import sys, zipfile\n"
+                                                 "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                                 "    print(i.compress_type, end=' ')\n");
+    ASSERT_EQ(ziptest::run(m_dir.path(), "python3 methods.py a.dwf", &out), 0) << out;
+    EXPECT_EQ(out, "8 8 8 8 8 8 ") << "every member deflated";
     for (int m : {1, 3, 4, 5}) {
         std::string file = "m" + std::to_string(m);
         EXPECT_EQ(ziptest::run(m_dir.path(), "xmllint --noout " + file, &out), 0) << names[m] << ": " << out;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "dwf/foundation/DwfResult.h"
 #include "dwf/package/DwfWriter.h"
 #include "dwf/package/ResourceHandler.h"
@@ -235,6 +237,24 @@ TEST_F(PackageWriter, FailedMemberDoesNotBlockTheNext)
     }
     std::string listing = pythonList(m_dir.path(), "a.dwf");
     EXPECT_NE(listing.find("p\\R3.w2d 4 0\n"), std::string::npos) << listing;
+}
+
+// Bytes that never reach the disk fail the member and the package, manifest included.
+TEST_F(PackageWriter, AFullDiskFailsTheMembersAndTheClose)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    DwfWriter writer(String("/dev/full"), &m_manager, String(), ResourceHandlerRef(), 600);
+    {
+        SectionDescriptor page(&writer, String("page"), String(), String(), String(), String("p"));
+        ResourceHandlerRef data(new BytesHandler(std::string(100000, 'x'), String("w2d")));
+        String member;
+        EXPECT_FALSE(page.addResource(data.Object(), member));
+        page.setDescriptorHandler(ResourceHandlerRef(new BytesHandler("<page/>", String())));
+        EXPECT_FALSE(page.writeDescriptor());
+    }
+    EXPECT_FALSE(writer.close());
+    EXPECT_TRUE(writer.failed());
 }
 
 TEST_F(PackageWriter, FileHandlerCopiesTheFile)

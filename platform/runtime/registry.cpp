@@ -146,7 +146,7 @@ bool readQuoted(const std::string& line, size_t& pos, std::u16string& result)
     return false;
 }
 
-Node* ensurePath(Node& root, const std::vector<std::u16string>& names)
+Node* ensurePath(Node& root, const std::vector<std::u16string>& names, bool* created = nullptr)
 {
     Node* node = &root;
     for (const std::u16string& n : names) {
@@ -155,6 +155,8 @@ Node* ensurePath(Node& root, const std::vector<std::u16string>& names)
             node->children.push_back(std::make_unique<Node>());
             next = node->children.back().get();
             next->name = n;
+            if (created)
+                *created = true;
         }
         node = next;
     }
@@ -268,7 +270,7 @@ RegistryKey gRoots[2] = {{0, {}, true}, {1, {}, true}};
 
 bool validKey(HKEY key) { return key != nullptr; }
 
-Node* resolve(Store& s, HKEY key, std::vector<std::u16string>* fullPath = nullptr)
+Node* resolve(Store& s, HKEY key)
 {
     Node* node = &s.roots[key->root];
     for (const std::u16string& n : key->path) {
@@ -276,9 +278,31 @@ Node* resolve(Store& s, HKEY key, std::vector<std::u16string>* fullPath = nullpt
         if (!node)
             return nullptr;
     }
-    if (fullPath)
-        *fullPath = key->path;
     return node;
+}
+
+// Runs body(store, node) on the key's node with the store loaded and locked; body returns the result.
+template <typename Body>
+LONG onKey(HKEY key, Body&& body)
+{
+    try {
+        Store& s = store();
+        std::lock_guard<std::mutex> guard(s.lock);
+        load(s);
+        Node* node = resolve(s, key);
+        if (!node)
+            return ERROR_KEY_DELETED;
+        return body(s, *node);
+    } catch (const std::bad_alloc&) {
+        return ERROR_OUTOFMEMORY;
+    }
+}
+
+HKEY openedBelow(HKEY key, const std::vector<std::u16string>& names)
+{
+    auto* opened = new RegistryKey{key->root, key->path, false};
+    opened->path.insert(opened->path.end(), names.begin(), names.end());
+    return opened;
 }
 
 std::u16string_view nameOf(const WCHAR* name) { return com::WideView(name); }
@@ -334,40 +358,20 @@ LONG RegCreateKeyExW(HKEY key, const WCHAR* subKey, DWORD, WCHAR*, DWORD, REGSAM
     if (!validKey(key) || !result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    try {
-        Store& s = store();
-        std::lock_guard<std::mutex> guard(s.lock);
-        load(s);
-        Node* base = resolve(s, key);
-        if (!base)
-            return ERROR_KEY_DELETED;
+    return onKey(key, [&](Store& s, Node& base) -> LONG {
         std::vector<std::u16string> names = splitPath(nameOf(subKey));
-        Node* node = base;
         bool created = false;
-        for (const std::u16string& n : names) {
-            Node* next = node->child(n);
-            if (!next) {
-                node->children.push_back(std::make_unique<Node>());
-                next = node->children.back().get();
-                next->name = n;
-                created = true;
-            }
-            node = next;
-        }
+        ensurePath(base, names, &created);
         if (created) {
             LONG saved = save(s);
             if (saved != ERROR_SUCCESS)
                 return saved;
         }
-        auto* opened = new RegistryKey{key->root, key->path, false};
-        opened->path.insert(opened->path.end(), names.begin(), names.end());
-        *result = opened;
+        *result = openedBelow(key, names);
         if (disposition)
             *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
         return ERROR_SUCCESS;
-    } catch (const std::bad_alloc&) {
-        return ERROR_OUTOFMEMORY;
-    }
+    });
 }
 
 LONG RegOpenKeyExW(HKEY key, const WCHAR* subKey, DWORD, REGSAM, HKEY* result)
@@ -375,26 +379,17 @@ LONG RegOpenKeyExW(HKEY key, const WCHAR* subKey, DWORD, REGSAM, HKEY* result)
     if (!validKey(key) || !result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    try {
-        Store& s = store();
-        std::lock_guard<std::mutex> guard(s.lock);
-        load(s);
-        Node* node = resolve(s, key);
-        if (!node)
-            return ERROR_KEY_DELETED;
+    return onKey(key, [&](Store&, Node& base) -> LONG {
         std::vector<std::u16string> names = splitPath(nameOf(subKey));
+        Node* node = &base;
         for (const std::u16string& n : names) {
             node = node->child(n);
             if (!node)
                 return ERROR_FILE_NOT_FOUND;
         }
-        auto* opened = new RegistryKey{key->root, key->path, false};
-        opened->path.insert(opened->path.end(), names.begin(), names.end());
-        *result = opened;
+        *result = openedBelow(key, names);
         return ERROR_SUCCESS;
-    } catch (const std::bad_alloc&) {
-        return ERROR_OUTOFMEMORY;
-    }
+    });
 }
 
 LONG RegCloseKey(HKEY key)
@@ -412,13 +407,8 @@ LONG deleteBelow(HKEY key, const WCHAR* subKey, bool tree)
 {
     if (!validKey(key))
         return ERROR_INVALID_PARAMETER;
-    try {
-        Store& s = store();
-        std::lock_guard<std::mutex> guard(s.lock);
-        load(s);
-        Node* parent = resolve(s, key);
-        if (!parent)
-            return ERROR_KEY_DELETED;
+    return onKey(key, [&](Store& s, Node& base) -> LONG {
+        Node* parent = &base;
         std::vector<std::u16string> names = splitPath(nameOf(subKey));
         if (names.empty()) {
             if (!tree)
@@ -441,9 +431,7 @@ LONG deleteBelow(HKEY key, const WCHAR* subKey, bool tree)
             return save(s);
         }
         return ERROR_FILE_NOT_FOUND;
-    } catch (const std::bad_alloc&) {
-        return ERROR_OUTOFMEMORY;
-    }
+    });
 }
 
 } // namespace
@@ -459,7 +447,7 @@ LONG RegSetValueExW(HKEY key, const WCHAR* name, DWORD, DWORD type, const BYTE* 
         return ERROR_INVALID_PARAMETER;
     if (type == REG_SZ && size && !data)
         return ERROR_INVALID_PARAMETER;
-    try {
+    return onKey(key, [&](Store& s, Node& node) -> LONG {
         Value v{std::u16string(nameOf(name)), type, {}, 0};
         if (type == REG_DWORD) {
             std::memcpy(&v.number, data, 4);
@@ -473,85 +461,53 @@ LONG RegSetValueExW(HKEY key, const WCHAR* name, DWORD, DWORD type, const BYTE* 
                 t.resize(zero);
             v.text = t;
         }
-        Store& s = store();
-        std::lock_guard<std::mutex> guard(s.lock);
-        load(s);
-        Node* node = resolve(s, key);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        if (Value* old = node->value(v.name)) {
+        if (Value* old = node.value(v.name)) {
             v.name = old->name;
             *old = v;
         } else {
-            node->values.push_back(v);
+            node.values.push_back(v);
         }
         return save(s);
-    } catch (const std::bad_alloc&) {
-        return ERROR_OUTOFMEMORY;
-    }
+    });
 }
 
 LONG RegQueryValueExW(HKEY key, const WCHAR* name, DWORD*, DWORD* type, BYTE* data, DWORD* size)
 {
     if (!validKey(key))
         return ERROR_INVALID_PARAMETER;
-    try {
-        Store& s = store();
-        std::lock_guard<std::mutex> guard(s.lock);
-        load(s);
-        Node* node = resolve(s, key);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        Value* v = node->value(nameOf(name));
+    return onKey(key, [&](Store&, Node& node) -> LONG {
+        Value* v = node.value(nameOf(name));
         if (!v)
             return ERROR_FILE_NOT_FOUND;
         return copyData(*v, type, data, size);
-    } catch (const std::bad_alloc&) {
-        return ERROR_OUTOFMEMORY;
-    }
+    });
 }
 
 LONG RegDeleteValueW(HKEY key, const WCHAR* name)
 {
     if (!validKey(key))
         return ERROR_INVALID_PARAMETER;
-    try {
-        Store& s = store();
-        std::lock_guard<std::mutex> guard(s.lock);
-        load(s);
-        Node* node = resolve(s, key);
-        if (!node)
-            return ERROR_KEY_DELETED;
+    return onKey(key, [&](Store& s, Node& node) -> LONG {
         std::u16string_view n = nameOf(name);
-        for (auto it = node->values.begin(); it != node->values.end(); ++it) {
+        for (auto it = node.values.begin(); it != node.values.end(); ++it) {
             if (com::EqualNoCase(it->name, n)) {
-                node->values.erase(it);
+                node.values.erase(it);
                 return save(s);
             }
         }
         return ERROR_FILE_NOT_FOUND;
-    } catch (const std::bad_alloc&) {
-        return ERROR_OUTOFMEMORY;
-    }
+    });
 }
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* nameSize, DWORD*, WCHAR*, DWORD*, FILETIME*)
 {
     if (!validKey(key))
         return ERROR_INVALID_PARAMETER;
-    try {
-        Store& s = store();
-        std::lock_guard<std::mutex> guard(s.lock);
-        load(s);
-        Node* node = resolve(s, key);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        if (index >= node->children.size())
+    return onKey(key, [&](Store&, Node& node) -> LONG {
+        if (index >= node.children.size())
             return ERROR_NO_MORE_ITEMS;
-        return copyName(node->children[index]->name, name, nameSize);
-    } catch (const std::bad_alloc&) {
-        return ERROR_OUTOFMEMORY;
-    }
+        return copyName(node.children[index]->name, name, nameSize);
+    });
 }
 
 LONG RegEnumValueW(HKEY key, DWORD index, WCHAR* name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data,
@@ -559,44 +515,28 @@ LONG RegEnumValueW(HKEY key, DWORD index, WCHAR* name, DWORD* nameSize, DWORD*, 
 {
     if (!validKey(key))
         return ERROR_INVALID_PARAMETER;
-    try {
-        Store& s = store();
-        std::lock_guard<std::mutex> guard(s.lock);
-        load(s);
-        Node* node = resolve(s, key);
-        if (!node)
-            return ERROR_KEY_DELETED;
-        if (index >= node->values.size())
+    return onKey(key, [&](Store&, Node& node) -> LONG {
+        if (index >= node.values.size())
             return ERROR_NO_MORE_ITEMS;
-        const Value& v = node->values[index];
+        const Value& v = node.values[index];
         LONG r = copyName(v.name, name, nameSize);
         if (r != ERROR_SUCCESS)
             return r;
         return copyData(v, type, data, dataSize);
-    } catch (const std::bad_alloc&) {
-        return ERROR_OUTOFMEMORY;
-    }
+    });
 }
 
 LONG RegQueryInfoKeyW(HKEY key, DWORD* subKeys, DWORD* values)
 {
     if (!validKey(key))
         return ERROR_INVALID_PARAMETER;
-    Store& s = store();
-    std::lock_guard<std::mutex> guard(s.lock);
-    try {
-        load(s);
-    } catch (const std::bad_alloc&) {
-        return ERROR_OUTOFMEMORY;
-    }
-    Node* node = resolve(s, key);
-    if (!node)
-        return ERROR_KEY_DELETED;
-    if (subKeys)
-        *subKeys = static_cast<DWORD>(node->children.size());
-    if (values)
-        *values = static_cast<DWORD>(node->values.size());
-    return ERROR_SUCCESS;
+    return onKey(key, [&](Store&, Node& node) -> LONG {
+        if (subKeys)
+            *subKeys = static_cast<DWORD>(node.children.size());
+        if (values)
+            *values = static_cast<DWORD>(node.values.size());
+        return ERROR_SUCCESS;
+    });
 }
 
 std::string RegistryText()

@@ -1,7 +1,6 @@
 #pragma once
 // Helpers of the attribute, font and text tests: whole streams around a body, round trips
 // through both output modes and every delivery pattern.
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -17,9 +16,7 @@ namespace attr_test {
 // A stream of the given version around body.
 inline std::string w2d(std::string const& body, int version = 600)
 {
-    char header[32];
-    std::snprintf(header, sizeof(header), "%s%02d.%02d)", version < 600 ? "(DWF V" : "(W2D V", version / 100, version % 100);
-    return std::string(header) + body + "(EndOfDWF)";
+    return w2d_test::stream_of(body, version);
 }
 
 // The processed objects between header and trailer, as the log describes them.
@@ -31,13 +28,7 @@ inline std::vector<std::string> body_objects(w2d_test::Read_Log const& log)
     return body;
 }
 
-inline std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values)
-        out += static_cast<char>(v);
-    return out;
-}
+using w2d_test::bytes;
 
 // Writes object in each output mode, reads it back through every delivery and hands the
 // first object of the same class to check (with the reading file). Both streams also seed

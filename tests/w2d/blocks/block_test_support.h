@@ -78,12 +78,6 @@ inline WT_Guid guid(WT_Unsigned_Integer32 data1, WT_Byte last = 0)
     return WT_Guid(value);
 }
 
-inline std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values)
-        out += static_cast<char>(v);
-    return out;
-}
+using w2d_test::bytes;
 
 } // namespace block_test

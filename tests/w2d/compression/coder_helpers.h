@@ -81,25 +81,7 @@ Decoded decode(int version, std::string const& data, w2d_test::Delivery const& d
     return out;
 }
 
-inline std::string hex(std::string const& bytes)
-{
-    static char const digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (!text.empty())
-            text += ' ';
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
-inline std::string bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s += char(v);
-    return s;
-}
+using w2d_test::bytes;
+using w2d_test::hex;
 
 } // namespace compression_test

@@ -15,13 +15,8 @@ namespace w2d_defs_test {
 using w2d_test::Delivery;
 using w2d_test::deliveries;
 
-// The header of a stream of that version, as a writer of that target version puts it.
-inline std::string header(int version)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%s%02d.%02d)", version < 600 ? "(DWF V" : "(W2D V", version / 100, version % 100);
-    return text;
-}
+using w2d_test::header;
+using w2d_test::stream_of;
 
 // The 8-bit text of a string ("" when it has none).
 inline std::string text_of(WT_String const& s)
@@ -36,12 +31,6 @@ inline int occurrences(std::string const& text, std::string const& what)
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
-}
-
-// A whole stream: header, body, trailer.
-inline std::string stream_of(std::string const& body, int version = 600)
-{
-    return header(version) + body + "(EndOfDWF)";
 }
 
 template <class T>

@@ -24,13 +24,7 @@ inline std::string le32(long long v)
     return s;
 }
 
-inline std::string bytes(std::initializer_list<int> list)
-{
-    std::string s;
-    for (int b : list)
-        s += static_cast<char>(b);
-    return s;
-}
+using w2d_test::bytes;
 
 // A version-6.0 header, the body, the trailer: what a reader sees in a whole stream.
 inline std::string framed(std::string const& body, char const* header = "(W2D V06.00)")

@@ -39,18 +39,7 @@ struct Bare_Reader {
     }
 };
 
-inline std::string hex(std::string const& bytes)
-{
-    static char const digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty())
-            out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using w2d_test::hex;
 
 inline std::string bytes_of(std::vector<int> const& values)
 {

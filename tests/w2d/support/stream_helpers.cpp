@@ -1,8 +1,43 @@
 #include "tests/w2d/support/stream_helpers.h"
 
+#include <cstdio>
+
 #include "tests/support/seeds.h"
 
 namespace w2d_test {
+
+std::string header(int version)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%s%02d.%02d)", version < 600 ? "(DWF V" : "(W2D V", version / 100, version % 100);
+    return text;
+}
+
+std::string stream_of(std::string const& body, int version)
+{
+    return header(version) + body + "(EndOfDWF)";
+}
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out += static_cast<char>(v);
+    return out;
+}
+
+std::string hex(std::string const& bytes)
+{
+    static char const digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (!out.empty())
+            out += ' ';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
 
 std::string write_stream(std::function<void(WT_File&)> const& fill, bool binary, int target_version)
 {

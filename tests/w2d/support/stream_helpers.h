@@ -2,6 +2,7 @@
 // Shared test helpers: write a stream into memory, read one back object by object (at any
 // number of bytes per call), describe an object by its extended ASCII form.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,18 @@ inline std::vector<Delivery> const& deliveries()
     static const std::vector<Delivery> all = {{"one_byte", 1, true}, {"seven_bytes", 7, true}, {"all", 0, false}};
     return all;
 }
+
+// The header of a stream of that version, as a writer of that target version puts it.
+std::string header(int version);
+
+// A whole stream: header of that version, body, trailer.
+std::string stream_of(std::string const& body, int version = 600);
+
+// One byte per value.
+std::string bytes(std::initializer_list<int> values);
+
+// The bytes as upper-case hex pairs separated by spaces.
+std::string hex(std::string const& bytes);
 
 // The stream a writer produces: open in write mode (header), fill, close (trailer).
 std::string write_stream(std::function<void(WT_File&)> const& fill, bool binary = true, int target_version = 600);

@@ -148,8 +148,8 @@ public:
 
 // A 2D affine transform kept as a 3x3 matrix acting on row vectors (x, y, 1).
 class CHostDescriptor : public com::ObjectRoot,
-                        public ITsDescriptorNative,
-                        public ITsDescriptorAttributes,
+                        public com::NoDispatch<ITsDescriptorNative>,
+                        public com::NoDispatch<ITsDescriptorAttributes>,
                         public CRecorded {
 public:
     static const com::InterfaceEntry* Interfaces(size_t& count)
@@ -161,26 +161,6 @@ public:
             com::Entry<CHostDescriptor, IHostRecord>(IID_IHostRecord)};
         count = 4;
         return entries;
-    }
-
-    // One set of dispatch slots serves both interfaces.
-    HRESULT GetTypeInfoCount(UINT* count) override
-    {
-        if (!count)
-            return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override
-    {
-        if (info)
-            *info = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
-    {
-        return DISP_E_MEMBERNOTFOUND;
     }
 
     HRESULT PutAttribute(BSTR Name, VARIANT Value, LONG Type) override

@@ -138,6 +138,7 @@ double inflateSeconds()
 void InflateOnly(benchmark::State& state)
 {
     std::vector<unsigned char> out(1 << 16);
+    package(); // made once, outside the timed loop
     for (auto _ : state)
         benchmark::DoNotOptimize(inflateMember(package().deflated, out));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(package().size));

@@ -11,6 +11,7 @@
 #include "w2d/objects/color.h"
 #include "w2d/objects/unknown.h"
 #include "w2d/stream/dictionary.h"
+#include "w2d/stream/lz_compressor.h"
 #include "w2d/stream/zlib_compressor.h"
 
 namespace {
@@ -285,6 +286,33 @@ TEST(CompressedBlocks, DamagedStreamsSeedTheFuzzer)
 {
     for (Damage const& d : damages())
         w2d_test::write_w2d_seed(std::string("block_") + d.name, d.stream);
+}
+
+// An unknown opcode inside a block is captured as it is decompressed: there is no going back
+// in a block to read its bytes again.
+TEST(CompressedBlocks, UnknownOpcodesInsideABlockAreKeptByteForByte)
+{
+    std::vector<std::string> const unknowns = {"(Future 1 (two) 'x)y')", std::string("{\x06\0\0\0\x0A\0abc}", 11),
+                                               "(Future '" + std::string(70000, 'x') + "')"};
+    std::string content;
+    for (std::string const& u : unknowns)
+        content += u;
+    for (int target : {600, 38}) {
+        std::string const stream = target >= 39 ? stream_with_block<WT_ZLib_Compressor>(target, content)
+                                                : stream_with_block<WT_LZ_Compressor>(target, content);
+        for (w2d_test::Delivery const& delivery : w2d_test::deliveries()) {
+            SCOPED_TRACE(std::to_string(target) + " " + delivery.name);
+            std::vector<std::string> kept;
+            w2d_test::Read_Log const log = w2d_test::read_stream(stream, delivery, [&](WT_Object& o, WT_File&) {
+                if (o.object_id() == WT_Object::Unknown_ID) {
+                    WT_Unknown const& u = static_cast<WT_Unknown const&>(o);
+                    kept.emplace_back(reinterpret_cast<char const*>(u.bytes()), std::size_t(u.length()));
+                }
+            });
+            EXPECT_EQ(log.end, WT_Result::End_Marker_Reached);
+            EXPECT_TRUE(kept == unknowns);
+        }
+    }
 }
 
 } // namespace

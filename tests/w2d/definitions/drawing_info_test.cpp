@@ -383,4 +383,24 @@ TEST(PlotInfo, BadInput)
             EXPECT_EQ(read_back<WT_Plot_Info>(stream_of(c.body), d).end, c.expected) << c.body << " " << d.name;
 }
 
+// A braced text length from the stream is checked before anything is allocated for it.
+TEST(Definitions, HugeOrNegativeTextLengthsEndTheReadWithAResult)
+{
+    std::string const huge("{\xFF\xFF\xFF\x7F" "ab}", 8);
+    std::string const negative("{\xF0\xFF\xFF\xFF" "ab}", 8);
+    std::string const bodies[] = {
+        "(Author " + huge + ")",           "(Author " + negative + ")",
+        "(Title " + huge + ")",            "(Created 0 " + huge + " '')",
+        "(NamedView 0,0 5,5 " + huge + ")", "(NamedView 0,0 5,5 " + negative + ")",
+        "(Embed " + huge + " '' '' '')",   "(Embed 'image/png;' '' " + negative + " '')",
+    };
+    for (std::string const& body : bodies)
+        for (Delivery const& d : deliveries())
+            EXPECT_EQ(w2d_test::read_stream(stream_of(body), d).end, WT_Result::Corrupt_Data) << body << " " << d.name;
+    std::string const sound("{\x02\0\0\0" "A\0B\0}", 10);
+    for (std::string const& body : {"(Author " + sound + ")", "(NamedView 0,0 5,5 " + sound + ")",
+                                    "(Embed 'image/png;' '' " + sound + " '')"})
+        EXPECT_EQ(w2d_test::read_stream(stream_of(body), deliveries()[0]).end, WT_Result::End_Marker_Reached) << body;
+}
+
 } // namespace

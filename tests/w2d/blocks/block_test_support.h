@@ -17,6 +17,15 @@ namespace block_test {
 using w2d_test::Random_Access_Stream;
 using w2d_test::attach;
 
+// Puts stream behind file and sets the output form and target, with drawables left unmerged.
+inline void attach_writer(WT_File& file, Random_Access_Stream& stream, bool binary, int target)
+{
+    attach(file, stream);
+    file.heuristics().set_allow_binary_data(binary);
+    file.heuristics().set_target_version(target, &file);
+    file.heuristics().set_allow_drawable_merging(false);
+}
+
 // A whole stream written by fill at target (open writes the header, close the directory,
 // the trailer and the in-place rewrite).
 inline std::string write_block_stream(std::function<void(WT_File&)> const& fill, bool binary, int target = 599,
@@ -24,10 +33,7 @@ inline std::string write_block_stream(std::function<void(WT_File&)> const& fill,
 {
     Random_Access_Stream stream;
     WT_File file;
-    attach(file, stream);
-    file.heuristics().set_allow_binary_data(binary);
-    file.heuristics().set_target_version(target, &file);
-    file.heuristics().set_allow_drawable_merging(false);
+    attach_writer(file, stream, binary, target);
     file.set_file_mode(mode);
     EXPECT_EQ(file.open(), WT_Result::Ok);
     fill(file);
@@ -41,10 +47,7 @@ inline std::string write_block_bytes(std::function<void(WT_File&)> const& fill, 
 {
     Random_Access_Stream stream;
     WT_File file;
-    attach(file, stream);
-    file.heuristics().set_allow_binary_data(binary);
-    file.heuristics().set_target_version(target, &file);
-    file.heuristics().set_allow_drawable_merging(false);
+    attach_writer(file, stream, binary, target);
     fill(file);
     return stream.bytes;
 }

@@ -207,20 +207,11 @@ TEST(ContourSetIdentity, SetsReadFromAStreamHaveIdentitiesOfTheirOwn)
 }
 
 // Malformed operands, each beside an honest stream of the same shape.
-struct Bad_Input {
-    char const* name;
-    std::string body;
-    WT_Result::Enum expected;
-};
-
 class ContourSetBadInput : public ::testing::TestWithParam<Bad_Input> {};
 
 TEST_P(ContourSetBadInput, FailsCleanly)
 {
-    for (Delivery const& d : deliveries()) {
-        Read_Log log = read_stream(framed(GetParam().body), d);
-        EXPECT_EQ(log.end, GetParam().expected) << d.name;
-    }
+    expect_read_end(GetParam());
 }
 
 std::string huge_binary_counts()
@@ -245,6 +236,6 @@ INSTANTIATE_TEST_SUITE_P(
         // A claim of 65,791 points with a few bytes behind it ends at the stream's end.
         Bad_Input{"points_missing", bytes({'k', 1, 0}) + le16(65535) + le32(1), WT_Result::End_Of_Stream},
         Bad_Input{"counts_missing", bytes({0x0B, 0}) + le16(65535) + bytes({1, 1}), WT_Result::End_Of_Stream}),
-    [](::testing::TestParamInfo<Bad_Input> const& info) { return std::string(info.param.name); });
+    bad_input_name);
 
 } // namespace

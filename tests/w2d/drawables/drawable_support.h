@@ -43,6 +43,25 @@ w2d_test::Read_Log read_each(std::string const& stream, w2d_test::Delivery const
     });
 }
 
+// A malformed body and the result reading a whole stream around it ends with.
+struct Bad_Input {
+    char const* name;
+    std::string body;
+    WT_Result::Enum expected;
+};
+
+// Reads the bad input's stream at every delivery; each must end with the expected result.
+inline void expect_read_end(Bad_Input const& c)
+{
+    for (w2d_test::Delivery const& d : w2d_test::deliveries())
+        EXPECT_EQ(w2d_test::read_stream(framed(c.body), d).end, c.expected) << d.name;
+}
+
+inline std::string bad_input_name(::testing::TestParamInfo<Bad_Input> const& info)
+{
+    return info.param.name;
+}
+
 inline std::string delivery_name(::testing::TestParamInfo<w2d_test::Delivery> const& info)
 {
     return info.param.name;

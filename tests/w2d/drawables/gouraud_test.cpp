@@ -203,31 +203,24 @@ TEST(GouraudRead, SkippingConsumesExactlyTheOperands)
         }
 }
 
-struct Bad {
-    char const* name;
-    std::string body;
-    WT_Result::Enum expected;
-};
-
-class GouraudBadInput : public ::testing::TestWithParam<Bad> {};
+class GouraudBadInput : public ::testing::TestWithParam<Bad_Input> {};
 
 TEST_P(GouraudBadInput, FailsCleanly)
 {
-    for (Delivery const& d : deliveries())
-        EXPECT_EQ(read_stream(framed(GetParam().body), d).end, GetParam().expected) << d.name;
+    expect_read_end(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GouraudBadInput,
-    ::testing::Values(Bad{"control", "(Gouraud 1 1,2 1,2,3,4)", WT_Result::End_Marker_Reached},
-                      Bad{"count_zero", "(Gouraud 0)", WT_Result::Corrupt_Data},
-                      Bad{"count_negative", "(GourLine -3 1,2 1,2,3,4)", WT_Result::Corrupt_Data},
+    ::testing::Values(Bad_Input{"control", "(Gouraud 1 1,2 1,2,3,4)", WT_Result::End_Marker_Reached},
+                      Bad_Input{"count_zero", "(Gouraud 0)", WT_Result::Corrupt_Data},
+                      Bad_Input{"count_negative", "(GourLine -3 1,2 1,2,3,4)", WT_Result::Corrupt_Data},
                       // Two billion vertices claimed, one given: storage follows what arrives.
-                      Bad{"count_huge", "(GourLine 2000000000 1,2 1,2,3,4)", WT_Result::Corrupt_Data},
-                      Bad{"colour_missing", "(Gouraud 1 1,2)", WT_Result::Corrupt_Data},
-                      Bad{"binary_vertices_missing", bytes({'g', 0}) + le16(65535) + le32(1) + le32(2),
-                          WT_Result::End_Of_Stream}),
-    [](::testing::TestParamInfo<Bad> const& info) { return std::string(info.param.name); });
+                      Bad_Input{"count_huge", "(GourLine 2000000000 1,2 1,2,3,4)", WT_Result::Corrupt_Data},
+                      Bad_Input{"colour_missing", "(Gouraud 1 1,2)", WT_Result::Corrupt_Data},
+                      Bad_Input{"binary_vertices_missing", bytes({'g', 0}) + le16(65535) + le32(1) + le32(2),
+                                WT_Result::End_Of_Stream}),
+    bad_input_name);
 
 TEST(GouraudRead, OtherOpcodesAreRefused)
 {

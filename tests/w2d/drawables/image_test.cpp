@@ -430,20 +430,11 @@ TEST(ImageRead, CannotBeSkipped)
 
 // ---- Bad input, each beside an honest stream of the same shape ----
 
-struct Bad_Image {
-    char const* name;
-    std::string body;
-    WT_Result::Enum expected;
-};
-
-class ImageBadInput : public ::testing::TestWithParam<Bad_Image> {};
+class ImageBadInput : public ::testing::TestWithParam<Bad_Input> {};
 
 TEST_P(ImageBadInput, FailsCleanly)
 {
-    for (Delivery const& d : deliveries()) {
-        Read_Log log = read_stream(framed(GetParam().body), d);
-        EXPECT_EQ(log.end, GetParam().expected) << d.name;
-    }
+    expect_read_end(GetParam());
 }
 
 // The binary form from the columns on, after "{", the size and the format id.
@@ -461,32 +452,32 @@ std::string corners_and_id()
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageBadInput,
     ::testing::Values(
-        Bad_Image{"control_ascii", "(Image 'RGB' 1 1,1 0,0 1,1 (3 0A0B0C))", WT_Result::End_Marker_Reached},
-        Bad_Image{"unknown_keyword", "(Image 'rgb' 1 1,1 0,0 1,1 (3 0A0B0C))", WT_Result::Unknown_Format},
-        Bad_Image{"bitonal_keyword", "(Image 'bitonal' 1 8,1 0,0 1,1 (1 00))", WT_Result::Corrupt_Data},
-        Bad_Image{"missing_comma", "(Image 'RGB' 1 1;1 0,0 1,1 (3 0A0B0C))", WT_Result::Corrupt_Data},
-        Bad_Image{"missing_paren", "(Image 'RGB' 1 1,1 0,0 1,1 3 0A0B0C)", WT_Result::Corrupt_Data},
-        Bad_Image{"negative_size", "(Image 'RGB' 1 1,1 0,0 1,1 (-3 0A0B0C))", WT_Result::Corrupt_Data},
-        Bad_Image{"ascii_data_short", "(Image 'RGB' 1 1,1 0,0 1,1 (6 0A0B0C))", WT_Result::Corrupt_Data},
+        Bad_Input{"control_ascii", "(Image 'RGB' 1 1,1 0,0 1,1 (3 0A0B0C))", WT_Result::End_Marker_Reached},
+        Bad_Input{"unknown_keyword", "(Image 'rgb' 1 1,1 0,0 1,1 (3 0A0B0C))", WT_Result::Unknown_Format},
+        Bad_Input{"bitonal_keyword", "(Image 'bitonal' 1 8,1 0,0 1,1 (1 00))", WT_Result::Corrupt_Data},
+        Bad_Input{"missing_comma", "(Image 'RGB' 1 1;1 0,0 1,1 (3 0A0B0C))", WT_Result::Corrupt_Data},
+        Bad_Input{"missing_paren", "(Image 'RGB' 1 1,1 0,0 1,1 3 0A0B0C)", WT_Result::Corrupt_Data},
+        Bad_Input{"negative_size", "(Image 'RGB' 1 1,1 0,0 1,1 (-3 0A0B0C))", WT_Result::Corrupt_Data},
+        Bad_Input{"ascii_data_short", "(Image 'RGB' 1 1,1 0,0 1,1 (6 0A0B0C))", WT_Result::Corrupt_Data},
         // A size of two gigabytes with three bytes behind it: read as it comes, never allocated.
-        Bad_Image{"ascii_huge_size", "(Image 'JPEG' 1 1,1 0,0 1,1 (2147483647 0A0B0C", WT_Result::Corrupt_Data},
-        Bad_Image{"control_binary", binary_image(6, le16(1) + le16(1) + corners_and_id() + le32(3) + "abc}"),
+        Bad_Input{"ascii_huge_size", "(Image 'JPEG' 1 1,1 0,0 1,1 (2147483647 0A0B0C", WT_Result::Corrupt_Data},
+        Bad_Input{"control_binary", binary_image(6, le16(1) + le16(1) + corners_and_id() + le32(3) + "abc}"),
                   WT_Result::End_Marker_Reached},
-        Bad_Image{"binary_bitonal", binary_image(2, le16(8) + le16(1) + corners_and_id() + le32(1) + "a}"),
+        Bad_Input{"binary_bitonal", binary_image(2, le16(8) + le16(1) + corners_and_id() + le32(1) + "a}"),
                   WT_Result::Corrupt_Data},
-        Bad_Image{"binary_not_closed", binary_image(6, le16(1) + le16(1) + corners_and_id() + le32(3) + "abc]"),
+        Bad_Input{"binary_not_closed", binary_image(6, le16(1) + le16(1) + corners_and_id() + le32(3) + "abc]"),
                   WT_Result::Corrupt_Data},
         // The data would run past the end the size field declares.
-        Bad_Image{"binary_size_beyond_opcode",
+        Bad_Input{"binary_size_beyond_opcode",
                   binary_image(6, le16(1) + le16(1) + corners_and_id() + le32(3000000) + "abc}", 34),
                   WT_Result::Corrupt_Data},
-        Bad_Image{"binary_negative_size", binary_image(6, le16(1) + le16(1) + corners_and_id() + le32(-1) + "}"),
+        Bad_Input{"binary_negative_size", binary_image(6, le16(1) + le16(1) + corners_and_id() + le32(-1) + "}"),
                   WT_Result::Corrupt_Data},
         // Honest size fields, but the stream ends inside the data.
-        Bad_Image{"binary_data_short",
+        Bad_Input{"binary_data_short",
                   binary_image(8, le16(1) + le16(1) + corners_and_id() + le32(1000) + "abc", 1000 + 31),
                   WT_Result::End_Of_Stream}),
-    [](::testing::TestParamInfo<Bad_Image> const& info) { return std::string(info.param.name); });
+    bad_input_name);
 
 // ---- PNG and Group 4 images ----
 

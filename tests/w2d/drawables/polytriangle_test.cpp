@@ -243,31 +243,24 @@ INSTANTIATE_TEST_SUITE_P(Forms, PointListRoundTrip,
                                     std::get<1>(info.param).name;
                          });
 
-struct Bad_List {
-    char const* name;
-    std::string body;
-    WT_Result::Enum expected;
-};
-
-class PointListBadInput : public ::testing::TestWithParam<Bad_List> {};
+class PointListBadInput : public ::testing::TestWithParam<Bad_Input> {};
 
 TEST_P(PointListBadInput, FailsCleanly)
 {
-    for (Delivery const& d : deliveries())
-        EXPECT_EQ(read_stream(framed(GetParam().body), d).end, GetParam().expected) << d.name;
+    expect_read_end(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PointListBadInput,
-    ::testing::Values(Bad_List{"control", "T 3 0,0 1,1 2,0", WT_Result::End_Marker_Reached},
-                      Bad_List{"count_zero", "T 0 0,0", WT_Result::Corrupt_Data},
-                      Bad_List{"count_negative", "M -4 0,0", WT_Result::Corrupt_Data},
+    ::testing::Values(Bad_Input{"control", "T 3 0,0 1,1 2,0", WT_Result::End_Marker_Reached},
+                      Bad_Input{"count_zero", "T 0 0,0", WT_Result::Corrupt_Data},
+                      Bad_Input{"count_negative", "M -4 0,0", WT_Result::Corrupt_Data},
                       // Two billion points claimed, two given: storage follows what arrives.
-                      Bad_List{"count_huge", "M 2000000000 0,0 1,1", WT_Result::Corrupt_Data},
-                      Bad_List{"binary_points_missing", bytes({'t', 0}) + le16(65535) + le32(1),
-                               WT_Result::End_Of_Stream},
-                      Bad_List{"binary_16_points_missing", bytes({0x8D, 200}) + le16(1), WT_Result::End_Of_Stream}),
-    [](::testing::TestParamInfo<Bad_List> const& info) { return std::string(info.param.name); });
+                      Bad_Input{"count_huge", "M 2000000000 0,0 1,1", WT_Result::Corrupt_Data},
+                      Bad_Input{"binary_points_missing", bytes({'t', 0}) + le16(65535) + le32(1),
+                                WT_Result::End_Of_Stream},
+                      Bad_Input{"binary_16_points_missing", bytes({0x8D, 200}) + le16(1), WT_Result::End_Of_Stream}),
+    bad_input_name);
 
 TEST(PointListRead, OtherOpcodesAreRefused)
 {

@@ -3,6 +3,7 @@
 // WT_Unknown, single bytes fail with Unknown_Opcode).
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "w2d/objects/block_fields.h"
 #include "w2d/objects/blockref.h"
@@ -38,48 +39,63 @@
 namespace {
 
 // id: the extended binary id (0 for the other forms); rendition: the state in effect, whose
-// fill decides the fill-dependent opcodes.
-typedef WT_Object* (*Maker)(WT_Unsigned_Integer16 id, WT_Attribute_State& rendition);
+// fill decides the fill-dependent opcodes; spare: storage to build into when it fits.
+typedef WT_Object* (*Maker)(WT_Unsigned_Integer16 id, WT_Attribute_State& rendition, WT_Object_Storage& spare);
+
+// A T in the spare storage when that held a T, else a newly allocated one.
+template <class T, class... Args>
+T* construct(WT_Object_Storage& spare, Args... args)
+{
+    if (void* storage = spare.take(typeid(T))) {
+        try {
+            return new (storage) T(args...);
+        } catch (...) {
+            ::operator delete(storage);
+            throw;
+        }
+    }
+    return new (std::nothrow) T(args...);
+}
 
 template <class T>
-WT_Object* make(WT_Unsigned_Integer16, WT_Attribute_State&)
+WT_Object* make(WT_Unsigned_Integer16, WT_Attribute_State&, WT_Object_Storage& spare)
 {
-    return new (std::nothrow) T();
+    return construct<T>(spare);
 }
 
 // Classes built from the extended binary id (image formats).
 template <class T>
-WT_Object* make_of_id(WT_Unsigned_Integer16 id, WT_Attribute_State&)
+WT_Object* make_of_id(WT_Unsigned_Integer16 id, WT_Attribute_State&, WT_Object_Storage& spare)
 {
-    return new (std::nothrow) T(static_cast<WT_Byte>(id));
+    return construct<T>(spare, static_cast<WT_Byte>(id));
 }
 
 // The filled class while fill is on in the rendition in effect, else the outline class; the
 // point-list opcodes so mean a polygon while fill is on.
 template <class Filled, class Outline>
-WT_Object* make_by_fill(WT_Unsigned_Integer16, WT_Attribute_State& rendition)
+WT_Object* make_by_fill(WT_Unsigned_Integer16, WT_Attribute_State& rendition, WT_Object_Storage& spare)
 {
     if (rendition.fill().fill())
-        return new (std::nothrow) Filled();
-    return new (std::nothrow) Outline();
+        return construct<Filled>(spare);
+    return construct<Outline>(spare);
 }
 
-WT_Object* make_cleared_color_map(WT_Unsigned_Integer16, WT_Attribute_State&)
+WT_Object* make_cleared_color_map(WT_Unsigned_Integer16, WT_Attribute_State&, WT_Object_Storage& spare)
 {
-    WT_Color_Map* map = new (std::nothrow) WT_Color_Map(38);
+    WT_Color_Map* map = construct<WT_Color_Map>(spare, 38);
     if (map)
         map->clear();
     return map;
 }
 
-WT_Object* make_blockref(WT_Unsigned_Integer16 id, WT_Attribute_State&)
+WT_Object* make_blockref(WT_Unsigned_Integer16 id, WT_Attribute_State&, WT_Object_Storage& spare)
 {
-    return new (std::nothrow) WT_BlockRef(id);
+    return construct<WT_BlockRef>(spare, id);
 }
 
-WT_Object* make_compression_marker(WT_Unsigned_Integer16 id, WT_Attribute_State&)
+WT_Object* make_compression_marker(WT_Unsigned_Integer16 id, WT_Attribute_State&, WT_Object_Storage& spare)
 {
-    return new (std::nothrow) WT_Compression_Marker(id);
+    return construct<WT_Compression_Marker>(spare, id);
 }
 
 struct Single_Byte_Row {
@@ -273,9 +289,12 @@ Single_Byte_Index const& single_byte_index()
     return index;
 }
 
-WT_Object* build(Maker maker, WT_Unsigned_Integer16 id, WT_Attribute_State& rendition, WT_Result& result)
+WT_Object* build(Maker maker, WT_Unsigned_Integer16 id, WT_Attribute_State& rendition, WT_Result& result,
+                 WT_Object_Storage* spare)
 {
-    WT_Object* object = maker ? maker(id, rendition) : new (std::nothrow) WT_Unknown();
+    WT_Object_Storage none;
+    WT_Object_Storage& storage = spare ? *spare : none;
+    WT_Object* object = maker ? maker(id, rendition, storage) : construct<WT_Unknown>(storage);
     if (!object)
         result = WT_Result::No_Memory;
     return object;
@@ -283,7 +302,8 @@ WT_Object* build(Maker maker, WT_Unsigned_Integer16 id, WT_Attribute_State& rend
 
 } // namespace
 
-WT_Object* WT_Opcode::create_object(WT_Attribute_State& rendition, WT_Result& result, WT_File& file) const
+WT_Object* WT_Opcode::create_object(WT_Attribute_State& rendition, WT_Result& result, WT_File& file,
+                                     WT_Object_Storage* spare) const
 {
     result = WT_Result::Ok;
     switch (type()) {
@@ -291,7 +311,7 @@ WT_Object* WT_Opcode::create_object(WT_Attribute_State& rendition, WT_Result& re
         WT_Byte byte = m_token[0];
         count(file, byte);
         if (Maker make = single_byte_index().make[byte])
-            return build(make, 0, rendition, result);
+            return build(make, 0, rendition, result, spare);
         result = WT_Result::Unknown_Opcode;
         return nullptr;
     }
@@ -299,19 +319,19 @@ WT_Object* WT_Opcode::create_object(WT_Attribute_State& rendition, WT_Result& re
         for (Extended_ASCII_Row const& row : kExtendedASCII)
             if (token_is(row.token)) {
                 count(file, row.index);
-                return build(row.make, 0, rendition, result);
+                return build(row.make, 0, rendition, result, spare);
             }
         count(file, kUnknownExtendedASCII);
-        return build(nullptr, 0, rendition, result);
+        return build(nullptr, 0, rendition, result, spare);
     case Extended_Binary: {
         WT_Unsigned_Integer16 id = binary_id();
         for (Extended_Binary_Row const& row : kExtendedBinary)
             if (id >= row.first_id && id <= row.last_id) {
                 count(file, row.index < 0 ? 292 + id : row.index);
-                return build(row.make, id, rendition, result);
+                return build(row.make, id, rendition, result, spare);
             }
         count(file, kUnknownExtendedBinary);
-        return build(nullptr, id, rendition, result);
+        return build(nullptr, id, rendition, result, spare);
     }
     default: result = WT_Result::Not_Supported; return nullptr;
     }

@@ -212,6 +212,7 @@ WT_Result WT_File::close()
     if (!m_heuristics.deferred_delete())
         delete m_current_object;
     m_current_object = nullptr;
+    m_spare_object.release();
 
     delete m_opcode_statistics;
     m_opcode_statistics = nullptr;
@@ -344,7 +345,7 @@ WT_Result WT_File::read_opcode_and_object()
             if ((result = m_current_object->skip_operands(m_opcode, *this)) != WT_Result::Ok)
                 return result;
         }
-        delete m_current_object;
+        m_spare_object.keep(m_current_object); // the next object of its class is built there
     }
     m_current_object = nullptr;
 
@@ -352,7 +353,8 @@ WT_Result WT_File::read_opcode_and_object()
     if ((result = m_opcode.read_next(*this)) != WT_Result::Ok)
         return result;
     ++m_object_count;
-    m_current_object = m_opcode.create_object(*m_rendition, result, *this);
+    m_current_object = m_opcode.create_object(*m_rendition, result, *this, &m_spare_object);
+    m_spare_object.release();
     return result;
 }
 

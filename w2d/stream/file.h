@@ -312,6 +312,7 @@ private:
     WT_Attribute_State* m_rendition;
     WT_Opcode m_opcode;
     WT_Object* m_current_object;
+    WT_Object_Storage m_spare_object; // storage of the last object deleted, for the next
     WT_Layer_List m_layer_list;
     WT_Object_Node_List m_object_node_list;
     WT_Dash_Pattern_List m_dash_pattern_list;

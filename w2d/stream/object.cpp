@@ -1,7 +1,27 @@
 #include "w2d/stream/object.h"
 
+#include <new>
+
 #include "w2d/stream/file.h"
 #include "w2d/stream/opcode.h"
+
+void WT_Object_Storage::keep(WT_Object* object)
+{
+    release();
+    if (!object)
+        return;
+    std::type_info const& type = typeid(*object);
+    void* storage = dynamic_cast<void*>(object);
+    object->~WT_Object();
+    m_storage = storage;
+    m_type = &type;
+}
+
+void WT_Object_Storage::free_storage()
+{
+    ::operator delete(m_storage);
+    m_storage = nullptr;
+}
 
 WT_Result WT_Object::skip_operands(WT_Opcode const& opcode, WT_File& file)
 {

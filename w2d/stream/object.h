@@ -1,6 +1,8 @@
 #pragma once
 // Bases of every stream object (attributes, drawables, options, structure objects) and of the
 // toolkit's intrusive lists.
+#include <typeinfo>
+
 #include "w2d/stream/point.h"
 #include "w2d/stream/result.h"
 #include "w2d/stream/types.h"
@@ -146,6 +148,41 @@ public:
 protected:
     void set_materialized(WT_Boolean value) { m_materialized = value; }
     WT_Boolean m_materialized;
+};
+
+// The storage of a stream object the file has finished with, kept so that the next object of
+// the same class is built into it instead of being allocated (a page repeats a few classes).
+// Only for objects made by the global new (the factory's).
+class WT_Object_Storage {
+public:
+    WT_Object_Storage() : m_storage(nullptr), m_type(nullptr) {}
+    ~WT_Object_Storage() { release(); }
+    WT_Object_Storage(WT_Object_Storage const&) = delete;
+    WT_Object_Storage& operator=(WT_Object_Storage const&) = delete;
+
+    // Destroys the object and keeps its storage, freeing any kept before.
+    void keep(WT_Object* object);
+    // Gives up the storage when it held an object of type, else null; the caller builds a
+    // type into it.
+    void* take(std::type_info const& type)
+    {
+        if (!m_storage || (m_type != &type && *m_type != type))
+            return nullptr;
+        void* storage = m_storage;
+        m_storage = nullptr;
+        return storage;
+    }
+    void release()
+    {
+        if (m_storage)
+            free_storage();
+    }
+
+private:
+    void free_storage();
+
+    void* m_storage;
+    std::type_info const* m_type;
 };
 
 class WT_Attribute : public WT_Object {

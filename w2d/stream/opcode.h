@@ -7,6 +7,7 @@
 class WT_Attribute_State;
 class WT_File;
 class WT_Object;
+class WT_Object_Storage;
 
 class WT_Opcode {
 public:
@@ -27,8 +28,10 @@ public:
     WT_Result read_next(WT_File& file, WT_Boolean option_mode = false);
 
     // The factory: a new object for this opcode (owned by the caller), or null with the
-    // reason in result. Counts the opcode in the file's statistics.
-    WT_Object* create_object(WT_Attribute_State& rendition, WT_Result& result, WT_File& file) const;
+    // reason in result. Counts the opcode in the file's statistics. With spare, an object of
+    // the class the spare held is built in its storage.
+    WT_Object* create_object(WT_Attribute_State& rendition, WT_Result& result, WT_File& file,
+                             WT_Object_Storage* spare = nullptr) const;
 
     // The extended binary size and id (token bytes 1-4 and 5-6).
     WT_Integer32 binary_size() const;

@@ -1,0 +1,111 @@
+// The file's objects between reads: one deleted makes room for the next of its class, which
+// must still read as a fresh object; with deferred deletion the application keeps them all.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "tests/w2d/support/stream_helpers.h"
+#include "w2d/objects/color.h"
+#include "w2d/objects/polyline.h"
+#include "w2d/objects/unknown.h"
+
+using namespace w2d_test;
+
+namespace {
+
+const WT_Logical_Point kPoints[] = {{10, 20}, {-30, 40}, {50, -60}, {70, 80}, {-90, -100}};
+
+// Runs of one class with different contents, broken by other classes.
+std::vector<std::unique_ptr<WT_Object>> sample_objects()
+{
+    std::vector<std::unique_ptr<WT_Object>> objects;
+    objects.emplace_back(new WT_Polyline(5, kPoints, true));
+    objects.emplace_back(new WT_Polyline(2, kPoints + 1, true));
+    objects.emplace_back(new WT_Polyline(3, kPoints + 2, true));
+    objects.emplace_back(new WT_Color(1, 2, 3, 255));
+    objects.emplace_back(new WT_Color(200, 100, 50, 255));
+    objects.emplace_back(new WT_Polyline(2, kPoints, true));
+    objects.emplace_back(new WT_Polyline(4, kPoints + 1, true));
+    return objects;
+}
+
+std::string sample_stream()
+{
+    return write_stream([](WT_File& file) {
+        file.heuristics().set_allow_drawable_merging(false);
+        for (auto const& object : sample_objects())
+            object->serialize(file);
+        file.write_string("(Mystery one)(Mystery two three)");
+    });
+}
+
+std::vector<std::string> expected_forms()
+{
+    std::vector<std::string> forms;
+    for (auto const& object : sample_objects())
+        forms.push_back(ascii_form(*object));
+    forms.push_back("(Mystery one)");
+    forms.push_back("(Mystery two three)");
+    return forms;
+}
+
+class ObjectLifetime : public ::testing::TestWithParam<Delivery> {};
+
+// The objects between the header and the trailer, in their ASCII forms.
+std::vector<std::string> body(std::vector<std::string> const& forms)
+{
+    return std::vector<std::string>(forms.begin() + 1, forms.end() - 1);
+}
+
+TEST_P(ObjectLifetime, ObjectsOfOneClassInARowReadAsFreshObjects)
+{
+    std::string stream = sample_stream();
+    write_w2d_seed("object_runs_binary", stream);
+    Read_Log log = read_stream(stream, GetParam());
+    EXPECT_EQ(log.end, WT_Result::End_Marker_Reached);
+    std::vector<std::string> forms;
+    for (std::string const& entry : log.objects)
+        forms.push_back(entry.substr(entry.find(' ') + 1));
+    ASSERT_GE(forms.size(), 2u);
+    EXPECT_EQ(body(forms), expected_forms());
+}
+
+// Whole delivery: with deferred deletion an object cut short is not continued.
+TEST(ObjectLifetimeDeferred, DeferredDeletionLeavesEveryObjectToTheApplication)
+{
+    std::string stream = sample_stream();
+    Memory_Stream memory(stream);
+    WT_File file;
+    attach(file, memory);
+    file.set_file_mode(WT_File::File_Read);
+    file.heuristics().set_deferred_delete(true);
+    ASSERT_EQ(file.open(), WT_Result::Ok);
+    std::vector<std::unique_ptr<WT_Object>> owned;
+    WT_Result result = WT_Result::Ok;
+    for (std::size_t guard = 0; guard < stream.size(); ++guard) {
+        result = file.process_next_object();
+        WT_Object* object = file.current_object();
+        if (object && (owned.empty() || owned.back().get() != object))
+            owned.emplace_back(object);
+        if (result != WT_Result::Ok)
+            break;
+    }
+    EXPECT_EQ(result, WT_Result::End_Marker_Reached);
+    file.close();
+    // Read after all the others, each object is still the one it was read as.
+    std::set<WT_Object*> distinct;
+    std::vector<std::string> forms;
+    for (auto const& object : owned) {
+        distinct.insert(object.get());
+        forms.push_back(ascii_form(*object));
+    }
+    EXPECT_EQ(distinct.size(), owned.size());
+    ASSERT_GE(forms.size(), 2u);
+    EXPECT_EQ(body(forms), expected_forms());
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, ObjectLifetime, ::testing::ValuesIn(deliveries()),
+                         [](::testing::TestParamInfo<Delivery> const& info) { return std::string(info.param.name); });
+
+} // namespace

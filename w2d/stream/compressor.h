@@ -66,6 +66,15 @@ public:
         return true;
     }
 
+    bool take_ready_byte(WT_Byte& value)
+    {
+        if (m_ready_count < 1)
+            return false;
+        value = *m_ready++;
+        --m_ready_count;
+        return true;
+    }
+
 protected:
     // Up to want raw bytes. Ok with got == 0 means none for now; a failure comes with none.
     WT_Result read_input(int want, void* out, int& got);

@@ -273,6 +273,11 @@ private:
     void install_default_actions(); // default_actions.cpp
     void reset_reader_states();
     WT_Result create_decompressor();
+    // Nothing put back or pending inside a compressed block: reads may take the decoder's
+    // waiting bytes directly.
+    WT_Boolean decoded_bytes_first() const;
+    // WT_File::read past the decoder's waiting bytes: put-back, pending skips, the raw stream.
+    WT_Result read_through(int count, void* buffer);
     WT_Result read_ascii_digits(WT_Boolean with_sign);
     WT_Result read_ascii_sign(WT_Integer32& stage, WT_Integer32& sign);
     WT_Result pending_skip();

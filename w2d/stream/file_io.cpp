@@ -178,15 +178,25 @@ WT_Result WT_File::pending_skip()
     return WT_Result::Ok;
 }
 
+inline WT_Boolean WT_File::decoded_bytes_first() const
+{
+    return m_logical_read_position == m_actual_read_position && m_read_fifo.count() == 0 && m_compression_kind != 0 &&
+           m_decompressor;
+}
+
 WT_Result WT_File::read(int count, void* buffer)
 {
     // Inside a compressed block most reads are served from bytes already decoded.
-    if (count > 0 && m_logical_read_position == m_actual_read_position && m_read_fifo.count() == 0 &&
-        m_compression_kind != 0 && m_decompressor && m_decompressor->take_ready(count, buffer)) {
+    if (count > 0 && decoded_bytes_first() && m_decompressor->take_ready(count, buffer)) {
         m_logical_read_position += static_cast<WT_Unsigned_Integer32>(count);
         m_actual_read_position = m_logical_read_position;
         return WT_Result::Ok;
     }
+    return read_through(count, buffer);
+}
+
+WT_Result WT_File::read_through(int count, void* buffer)
+{
     if (count < 0)
         return WT_Result::Corrupt_Data;
     WT_Result result = pending_skip();
@@ -429,7 +439,11 @@ WT_Result WT_File::read_byte_block(WT_Integer32 total, std::vector<WT_Byte>& int
 
 WT_Result WT_File::read_byte(WT_Byte& value)
 {
-    return read(1, &value);
+    if (decoded_bytes_first() && m_decompressor->take_ready_byte(value)) {
+        m_actual_read_position = ++m_logical_read_position;
+        return WT_Result::Ok;
+    }
+    return read_through(1, &value);
 }
 
 WT_Result WT_File::read_uint16(WT_Unsigned_Integer16& value)

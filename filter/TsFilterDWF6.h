@@ -50,7 +50,7 @@ public:
 
     // ITsFilter
     HRESULT OpenDocument(ITsDataObject* DataObject, ITsDocument* Document, ITsFilters* Filters) override;
-    HRESULT GetNode(VARIANT NodeSpec, VARIANT_BOOL Load, IDispatch** NodeObject) override;
+    HRESULT GetNode(VARIANT NodeSelector, VARIANT_BOOL Load, IDispatch** NodeObject) override;
     // ITsFilterSave
     HRESULT CreateDocument(ITsDataObject* DataObject, ITsDescriptorNative* Descriptor,
                            IUnknown** SaveObject) override;

@@ -23,7 +23,7 @@ inline constexpr const char16_t* kTsFilterVersionedProgId = u"TsFilter_DWF6.TsFi
 
 struct ITsFilter : IDispatch {
     virtual HRESULT OpenDocument(ITsDataObject* DataObject, ITsDocument* Document, ITsFilters* Filters) = 0;
-    virtual HRESULT GetNode(VARIANT NodeSpec, VARIANT_BOOL Load, IDispatch** NodeObject) = 0;
+    virtual HRESULT GetNode(VARIANT NodeSelector, VARIANT_BOOL Load, IDispatch** NodeObject) = 0;
 
 protected:
     ~ITsFilter() = default;

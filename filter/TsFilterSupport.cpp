@@ -5,22 +5,22 @@
 
 #include "platform/com/SafeArray.h"
 
-HRESULT CTsFilterSupport::ParseNodeSpec(const VARIANT& spec, LONG* kind, std::u16string* name)
+HRESULT CTsFilterSupport::ParseNodeSelector(const VARIANT& selector, LONG* kind, std::u16string* name)
 {
     if (!kind || !name)
         return E_POINTER;
     try {
-        switch (spec.vt) {
+        switch (selector.vt) {
         case VT_EMPTY:
             *kind = 1;
             name->clear();
             return S_OK;
         case VT_BSTR:
             *kind = 0;
-            name->assign(spec.bstrVal ? spec.bstrVal : u"", SysStringLen(spec.bstrVal));
+            name->assign(selector.bstrVal ? selector.bstrVal : u"", SysStringLen(selector.bstrVal));
             return S_OK;
         case VT_BOOL:
-            *kind = spec.boolVal ? 2 : 1;
+            *kind = selector.boolVal ? 2 : 1;
             name->clear();
             return S_OK;
         default:
@@ -31,16 +31,16 @@ HRESULT CTsFilterSupport::ParseNodeSpec(const VARIANT& spec, LONG* kind, std::u1
     }
 }
 
-HRESULT CTsFilterSupport::ParseNodeIndex(const VARIANT& spec, LONG* kind, LONG* number)
+HRESULT CTsFilterSupport::ParseNodeIndex(const VARIANT& selector, LONG* kind, LONG* number)
 {
     if (!kind || !number)
         return E_POINTER;
-    switch (spec.vt) {
+    switch (selector.vt) {
     case VT_EMPTY: *kind = 1; *number = -1; return S_OK;
-    case VT_I2: *kind = 0; *number = spec.iVal; return S_OK;
-    case VT_I4: *kind = 0; *number = spec.lVal; return S_OK;
-    case VT_UI1: *kind = 0; *number = spec.bVal; return S_OK;
-    case VT_BOOL: *kind = spec.boolVal ? 2 : 1; *number = -1; return S_OK;
+    case VT_I2: *kind = 0; *number = selector.iVal; return S_OK;
+    case VT_I4: *kind = 0; *number = selector.lVal; return S_OK;
+    case VT_UI1: *kind = 0; *number = selector.bVal; return S_OK;
+    case VT_BOOL: *kind = selector.boolVal ? 2 : 1; *number = -1; return S_OK;
     default: return E_FAIL;
     }
 }

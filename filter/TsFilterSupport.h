@@ -14,10 +14,10 @@ public:
 
     // VT_EMPTY: kind 1, ""; VT_BSTR: kind 0 and the string; VT_BOOL: kind 2 when non-zero,
     // else 1, ""; any other type: E_FAIL with name unchanged.
-    static HRESULT ParseNodeSpec(const VARIANT& spec, LONG* kind, std::u16string* name);
+    static HRESULT ParseNodeSelector(const VARIANT& selector, LONG* kind, std::u16string* name);
     // VT_EMPTY: kind 1, -1; VT_I2, VT_I4, VT_UI1: kind 0 and the value; VT_BOOL: kind 2 when
     // non-zero, else 1, -1; any other type: E_FAIL.
-    static HRESULT ParseNodeIndex(const VARIANT& spec, LONG* kind, LONG* number);
+    static HRESULT ParseNodeIndex(const VARIANT& selector, LONG* kind, LONG* number);
     // The child of contents with that name, made (of the object type, protected) when there
     // is none; loaded tells whether an existing child says "Loaded" = VARIANT_TRUE.
     static HRESULT CreateNodeContainer(IUnknown* contents, const VARIANT& name, LONG objectType, bool* created,

@@ -114,10 +114,10 @@ TEST_F(OpenDocument, AFailedReopenLeavesTheObjectUnopened)
     EXPECT_EQ(filter_->FormatMajorVersion(), 0);
     EXPECT_EQ(filter_->InputStream(), nullptr);
     EXPECT_EQ(filter_->Contents(), nullptr);
-    VARIANT spec;
-    VariantInit(&spec);
+    VARIANT selector;
+    VariantInit(&selector);
     IDispatch* node = reinterpret_cast<IDispatch*>(1);
-    EXPECT_EQ(filter_->GetNode(spec, VARIANT_TRUE, &node), E_FAIL);
+    EXPECT_EQ(filter_->GetNode(selector, VARIANT_TRUE, &node), E_FAIL);
     EXPECT_EQ(node, nullptr);
     // A later good open works again and takes the new input.
     EXPECT_EQ(Open("(W2D V06.00)"), S_OK);
@@ -136,9 +136,9 @@ TEST_F(OpenDocument, TheStreamIsLeftAfterTheHeader)
 
 TEST_F(OpenDocument, GetNodeBeforeOpenFails)
 {
-    VARIANT spec;
-    VariantInit(&spec);
-    EXPECT_EQ(filter_->GetNode(spec, VARIANT_TRUE, nullptr), E_FAIL);
+    VARIANT selector;
+    VariantInit(&selector);
+    EXPECT_EQ(filter_->GetNode(selector, VARIANT_TRUE, nullptr), E_FAIL);
 }
 
 TEST_F(OpenDocument, EventsReachConnectedSinksInOrder)

@@ -14,10 +14,10 @@ VARIANT make(VARTYPE vt)
     return v;
 }
 
-TEST(FilterSupport, NodeSpecsByType)
+TEST(FilterSupport, NodeSelectorsByType)
 {
     struct Row {
-        VARIANT spec;
+        VARIANT selector;
         HRESULT result;
         LONG kind;
         std::u16string name;
@@ -36,17 +36,17 @@ TEST(FilterSupport, NodeSpecsByType)
                   {odd, S_OK, 2, u""},            {no, S_OK, 1, u""},   {number, E_FAIL, 99, u"kept"},
                   {make(VT_R8), E_FAIL, 99, u"kept"}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.spec.vt);
+        SCOPED_TRACE(row.selector.vt);
         LONG kind = 99;
         std::u16string name = u"kept";
-        EXPECT_EQ(CTsFilterSupport::ParseNodeSpec(row.spec, &kind, &name), row.result);
+        EXPECT_EQ(CTsFilterSupport::ParseNodeSelector(row.selector, &kind, &name), row.result);
         EXPECT_EQ(kind, row.kind);
         EXPECT_EQ(name, row.name);
     }
     VARIANT nullText = make(VT_BSTR);
     LONG kind = 0;
     std::u16string name = u"x";
-    EXPECT_EQ(CTsFilterSupport::ParseNodeSpec(nullText, &kind, &name), S_OK); // a null BSTR is empty
+    EXPECT_EQ(CTsFilterSupport::ParseNodeSelector(nullText, &kind, &name), S_OK); // a null BSTR is empty
     EXPECT_EQ(name, u"");
     SysFreeString(page);
 }
@@ -54,7 +54,7 @@ TEST(FilterSupport, NodeSpecsByType)
 TEST(FilterSupport, NodeIndexesByType)
 {
     struct Row {
-        VARIANT spec;
+        VARIANT selector;
         HRESULT result;
         LONG kind;
         LONG number;
@@ -72,7 +72,7 @@ TEST(FilterSupport, NodeIndexesByType)
                   {make(VT_BSTR), E_FAIL, 9, 9}, {make(VT_R4), E_FAIL, 9, 9}};
     for (const Row& row : rows) {
         LONG kind = 9, n = 9;
-        EXPECT_EQ(CTsFilterSupport::ParseNodeIndex(row.spec, &kind, &n), row.result);
+        EXPECT_EQ(CTsFilterSupport::ParseNodeIndex(row.selector, &kind, &n), row.result);
         EXPECT_EQ(kind, row.kind);
         EXPECT_EQ(n, row.number);
     }

@@ -47,4 +47,28 @@ std::string CreatePrivateTempFolder(const char* prefix)
     return name.data();
 }
 
+std::string CreateTempFile(const char* prefix, const char* suffix)
+{
+    if (!prefix || std::strchr(prefix, '/'))
+        return "";
+    if (!suffix)
+        suffix = "";
+    if (std::strchr(suffix, '/'))
+        return "";
+    std::string pattern = UserTempFolder();
+    if (pattern.back() != '/')
+        pattern += '/';
+    pattern += prefix;
+    pattern += "XXXXXX";
+    pattern += suffix;
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // mkstemps opens with O_CREAT | O_EXCL and mode 0600.
+    const int fd = mkstemps(name.data(), static_cast<int>(std::strlen(suffix)));
+    if (fd < 0)
+        return "";
+    close(fd);
+    return name.data();
+}
+
 } // namespace win32

@@ -20,4 +20,10 @@ DWORD GetTempPathA(DWORD size, char* buffer);
 // on failure.
 std::string CreatePrivateTempFolder(const char* prefix);
 
+// Makes a new empty file, readable and writable by its owner only (mode 0600), under the
+// user's temporary folder, named prefix plus a unique part plus suffix (suffix may be empty,
+// e.g. ".w2d"); neither may hold a separator. The file is created exclusively, so no other
+// file or link is ever opened in its place. Its path, or "" on failure.
+std::string CreateTempFile(const char* prefix, const char* suffix);
+
 } // namespace win32

@@ -80,4 +80,28 @@ TEST(TempNames, PrivateFolderIsNewAndOwnerOnly)
     EXPECT_EQ(win32::CreatePrivateTempFolder(nullptr), "");
 }
 
+TEST(TempNames, TempFileIsNewEmptyAndOwnerOnly)
+{
+    const std::string a = win32::CreateTempFile("dwf", ".w2d");
+    const std::string b = win32::CreateTempFile("dwf", ".w2d");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(win32::UserTempFolder() + "/dwf", 0), 0u) << a;
+    EXPECT_EQ(a.substr(a.size() - 4), ".w2d");
+    struct stat st;
+    ASSERT_EQ(stat(a.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    unlink(a.c_str());
+    unlink(b.c_str());
+    const std::string plain = win32::CreateTempFile("tsd", "");
+    ASSERT_FALSE(plain.empty());
+    unlink(plain.c_str());
+    EXPECT_EQ(win32::CreateTempFile("a/b", ""), "");
+    EXPECT_EQ(win32::CreateTempFile("dwg", "/x"), "");
+    EXPECT_EQ(win32::CreateTempFile(nullptr, ""), "");
+}
+
 } // namespace

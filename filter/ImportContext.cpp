@@ -16,8 +16,9 @@ const TS_PALETTE_ENTRY kDefaultPalette[TS_DEFAULT_PALETTE] = {
     {255, 128, 0},   {255, 191, 128},
 };
 
-// Truncates toward zero to 32 bits; values beyond the range stop at its ends.
-LONG truncate32(double v)
+} // namespace
+
+LONG ImportTruncate32(double v)
 {
     if (std::isnan(v))
         return 0;
@@ -27,8 +28,6 @@ LONG truncate32(double v)
         return -2147483647 - 1;
     return static_cast<LONG>(v);
 }
-
-} // namespace
 
 CTsImportContext::CTsImportContext()
 {
@@ -206,8 +205,8 @@ WT_Result CTsImportContext::ImportSetPageTransform(WT_Plot_Info& plotInfo, WT_Fi
         context->m_pageOriginY = m(2, 1) / m(1, 1);
     } else {
         context->m_markupScale = context->m_unitScale * m(0, 0);
-        context->m_markupOffsetX = truncate32(-context->m_pageOriginX);
-        context->m_markupOffsetY = truncate32(-context->m_pageOriginY);
+        context->m_markupOffsetX = ImportTruncate32(-context->m_pageOriginX);
+        context->m_markupOffsetY = ImportTruncate32(-context->m_pageOriginY);
     }
     return WT_Result::Ok;
 }
@@ -216,10 +215,10 @@ POINT CTsImportContext::ImportMapPoint(const WT_Logical_Point& point) const
 {
     if (!m_markupBlock)
         return {point.m_x, point.m_y};
-    return {truncate32(point.m_x * m_markupScale + m_markupOffsetX), truncate32(point.m_y * m_markupScale + m_markupOffsetY)};
+    return {ImportTruncate32(point.m_x * m_markupScale + m_markupOffsetX), ImportTruncate32(point.m_y * m_markupScale + m_markupOffsetY)};
 }
 
 LONG CTsImportContext::ImportMapLength(LONG length) const
 {
-    return m_markupBlock ? truncate32(length * m_markupScale) : length;
+    return m_markupBlock ? ImportTruncate32(length * m_markupScale) : length;
 }

@@ -38,6 +38,9 @@ constexpr int TS_DEFAULT_PALETTE = 32;
 constexpr int TS_FACE_NAME_UNITS = 32;
 constexpr int TS_LINK_ADDRESS_UNITS = 2048;
 
+// Truncates toward zero to 32 bits; values beyond the range stop at its ends, NaN gives 0.
+LONG ImportTruncate32(double value);
+
 class CTsImportContext {
 public:
     CTsImportContext();
@@ -79,6 +82,10 @@ public:
     // A stream point or length as the host gets it (mapped only while a markup block is read).
     POINT ImportMapPoint(const WT_Logical_Point& point) const;
     LONG ImportMapLength(LONG length) const;
+
+    // Font and text callbacks: the font state of the context, and text drawn as glyph outlines.
+    static WT_Result ImportFontAction(WT_Font& font, WT_File& file);
+    static WT_Result ImportTextAction(WT_Text& text, WT_File& file);
 
     // The context's members, shared by the callbacks.
     uint32_t m_bytesRead = 0;

@@ -1,0 +1,78 @@
+#pragma once
+// CDWFExport: the export target that writes each page as a W2D stream in a temporary file
+// and turns every ended page into an ePlot page section of a DWF 6 package.
+#include <memory>
+#include <string>
+
+#include "export/Export.h"
+
+class WT_File;
+struct WT_Logical_Point;
+
+namespace DWFWriter {
+class DwfWriter;
+}
+namespace DWFEPlot {
+class EPlotSectionManager;
+class EPlotGlobalDescriptor;
+}
+
+class CDWFExport : public CExport {
+public:
+    CDWFExport();
+    ~CDWFExport() override;
+
+    // Opens the package at path and the first page's stream. On failure nothing is left
+    // open and no file remains.
+    HRESULT Open(const WCHAR* path, double minX, double minY, double maxX, double maxY, LONG pages);
+
+    HRESULT Close() override;
+    HRESULT EndPage() override;
+    HRESULT SetPageExtents(double minX, double minY, double maxX, double maxY) override;
+    HRESULT SetColor(BYTE red, BYTE green, BYTE blue) override;
+    HRESULT SetLineWeight(double weight) override;
+    HRESULT SetDrawMode(LONG mode) override;
+    HRESULT SetLineStyle(LONG style) override;
+    HRESULT DrawLine(double x1, double y1, double x2, double y2) override;
+    HRESULT DrawPolyline(const double* points, LONG count) override;
+    HRESULT DrawPolygon(const double* points, LONG count) override;
+    HRESULT DrawCircle(double cx, double cy, double r, bool filled) override;
+    HRESULT DrawRectangle(double x1, double y1, double x2, double y2, bool filled) override;
+    HRESULT DrawPolyPolygon(const double* points, const LONG* counts, LONG polygonCount) override;
+    HRESULT DrawImage(double x1, double y1, double x2, double y2, const BYTE* dib, ULONG size,
+                      LONG rasterOperation, LONG reserved) override;
+    HRESULT SetFillStyle(LONG type, LONG style) override;
+
+    // The current page's stream file path ("" when none is open).
+    const std::string& StreamPath() const { return m_streamPath; }
+    LONG PageCount() const { return m_pageCounter; }
+
+private:
+    HRESULT StartPageStream();
+    void DiscardStream();
+    void ReleasePackage();
+    HRESULT WritePageSection();
+    HRESULT WriteSegment(WT_Logical_Point const& from, WT_Logical_Point const& to);
+    HRESULT DashWalk(const double* points, LONG count);
+    HRESULT WritePoints(const double* points, LONG count, bool polygon);
+
+    std::unique_ptr<WT_File> m_stream;
+    std::string m_streamPath;
+    double m_minX = 0.0;
+    double m_minY = 0.0;
+    double m_maxX = 0.0;
+    double m_maxY = 0.0;
+    LONG m_pageCounter = 0;
+    // A write into the current page failed; the page is reported when it ends.
+    bool m_pageFailed = false;
+
+    DWFEPlot::EPlotSectionManager* m_manager = nullptr;
+    DWFWriter::DwfWriter* m_writer = nullptr;
+    DWFEPlot::EPlotGlobalDescriptor* m_global = nullptr;
+    std::string m_packagePath;
+
+    LONG m_drawMode = 13;
+    bool m_dashed = false;
+    LONG m_dashes[32] = {};
+    LONG m_dashCount = 0;
+};

@@ -98,6 +98,8 @@ HRESULT CTsFilterDWF6::FinalConstruct()
 
 void CTsFilterDWF6::FinalRelease()
 {
+    DeleteEmbeddedFonts();
+    WipePassword();
     ReleaseOpenState();
     if (m_dataObject)
         m_dataObject->Release();
@@ -231,19 +233,12 @@ HRESULT CTsFilterDWF6::OpenDocument(ITsDataObject* DataObject, ITsDocument* Docu
         m_filters = Filters;
         m_inputKind = kind;
         m_formatMajorVersion = 6;
+        // A new input gets its own first pass, containers and password.
+        ResetPackageState();
         return S_OK;
     } catch (...) {
         return E_FAIL;
     }
-}
-
-HRESULT CTsFilterDWF6::GetNode(VARIANT, VARIANT_BOOL, IDispatch** NodeObject)
-{
-    if (NodeObject)
-        *NodeObject = nullptr;
-    if (m_formatMajorVersion < 6)
-        return E_FAIL;
-    return E_NOTIMPL; // reading nodes is not built yet
 }
 
 HRESULT CTsFilterDWF6::CreateDocument(ITsDataObject*, ITsDescriptorNative*, IUnknown** SaveObject)

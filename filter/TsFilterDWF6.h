@@ -34,6 +34,18 @@ protected:
 constexpr LONG TS_INPUT_PACKAGE = 0;
 constexpr LONG TS_INPUT_BARE_W2D = 1;
 
+namespace DWFUtil {
+class String;
+} // namespace DWFUtil
+namespace DWFEPlot {
+class EPlotDwfReader;
+class EPlotPage;
+class EPlotResource;
+} // namespace DWFEPlot
+
+// Fonts a filter object keeps loaded from packages, at most this many.
+constexpr int TS_MAX_EMBEDDED_FONTS = 31;
+
 class CTsFilterDWF6 : public com::NoDispatch<ITsFilterSave>,
                       public ITsFilterImpl,
                       public CTsFilterSupport,
@@ -72,6 +84,28 @@ private:
     static HRESULT RecogniseHeader(const unsigned char* header, LONG* inputKind);
     void ReleaseOpenState();
 
+    // GetNode's roads (TsFilterGetNode.cpp) and the page import (TsFilterPageImport.cpp).
+    struct NodeLoad;
+    HRESULT LoadNode(NodeLoad& load);
+    HRESULT ResolveInputFile(NodeLoad& load);
+    HRESULT CopyRemoteInput(NodeLoad& load);
+    HRESULT ReadManifestWithPassword(NodeLoad& load);
+    HRESULT CountPages(NodeLoad& load);
+    void MakePageContainer(ITsChildren& children, int32_t pageNumber);
+    HRESULT ImportPackagePage(NodeLoad& load, DWFEPlot::EPlotPage& page);
+    void LoadPageFont(NodeLoad& load, const DWFUtil::String& href);
+    HRESULT SetUpMainBlock(NodeLoad& load, LONG index);
+    HRESULT SetUpMarkupBlock(NodeLoad& load);
+    HRESULT ReadGraphicResource(NodeLoad& load, DWFEPlot::EPlotPage& page, DWFEPlot::EPlotResource& graphic);
+    HRESULT ReadW2DStream(NodeLoad& load, TS_IMPORT_ROAD road, WT_Plot_Info* plotInfo);
+    void HandOverLayersAndPens();
+    HRESULT CompleteNode(NodeLoad& load);
+    HRESULT ImportW2DFile(NodeLoad& load, const char* fileName);
+    void FreeClipContour();
+    void ResetPackageState();
+    void WipePassword();
+    void DeleteEmbeddedFonts();
+
     ITsDataObject* m_dataObject = nullptr;
     IStream* m_inputStream = nullptr;
     ITsDocument* m_document = nullptr;
@@ -82,7 +116,11 @@ private:
     int32_t m_firstPassPending = 1;
     int32_t m_pageCount = 0;
     int32_t m_filePasswordKnown = 0;
-    WCHAR m_filePassword[100] = {};
+    std::u16string m_filePassword; // kept whole; wiped when replaced or destroyed
+    void* m_embeddedFonts[TS_MAX_EMBEDDED_FONTS + 1] = {};
+    // What each kept font was loaded from (size and hash of its bytes), so it loads once.
+    uint64_t m_embeddedFontKeys[TS_MAX_EMBEDDED_FONTS + 1] = {};
+    int32_t m_embeddedFontCount = 0;
 
     friend class com::Object<CTsFilterDWF6>;
     friend class com::ContainedObject<CTsFilterDWF6>;

@@ -23,6 +23,11 @@ int to_1252(char16_t u)
     return -1;
 }
 
+bool known_code_page(std::uint32_t code_page)
+{
+    return code_page == CP_ACP || code_page == CP_THREAD_ACP || code_page == CP_1252;
+}
+
 bool is_high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low_surrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -33,7 +38,7 @@ int WideCharToMultiByte(std::uint32_t code_page, std::uint32_t flags, const char
 {
     if (used_default)
         *used_default = false;
-    if (code_page != CP_ACP && code_page != CP_1252)
+    if (!known_code_page(code_page))
         return 0;
     if (flags != 0 || !wide || wide_count == 0 || wide_count < -1 || out_size < 0 || (out_size > 0 && !out))
         return 0;
@@ -65,6 +70,29 @@ int WideCharToMultiByte(std::uint32_t code_page, std::uint32_t flags, const char
         ++written;
     }
     return written;
+}
+
+int MultiByteToWideChar(std::uint32_t code_page, std::uint32_t flags, const char* bytes, int byte_count,
+                        char16_t* out, int out_size)
+{
+    if (!known_code_page(code_page))
+        return 0;
+    if (flags != 0 || !bytes || byte_count == 0 || byte_count < -1 || out_size < 0 || (out_size > 0 && !out))
+        return 0;
+    int count = byte_count;
+    if (count == -1) {
+        count = 0;
+        while (bytes[count] != 0)
+            ++count;
+        ++count; // the terminating 0 is converted too
+    }
+    if (out_size > 0 && out_size < count)
+        return 0;
+    for (int i = 0; out_size > 0 && i < count; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        out[i] = byte >= 0x80 && byte <= 0x9F ? k_1252_high[byte - 0x80] : byte;
+    }
+    return count;
 }
 
 } // namespace win32

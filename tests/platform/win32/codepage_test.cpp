@@ -95,4 +95,25 @@ TEST(CodePageConversion, RefusesBadArguments)
             << b.what;
 }
 
+TEST(CodePageConversion, BytesWidenThroughTheSameTable)
+{
+    const char bytes[] = "caf\xE9 \x80\x81\x9F";
+    const std::u16string expected(u"caf\u00E9 \u20AC\u0081\u0178", 8);
+    for (std::uint32_t page : {win32::CP_ACP, win32::CP_THREAD_ACP, win32::CP_1252}) {
+        EXPECT_EQ(win32::MultiByteToWideChar(page, 0, bytes, -1, nullptr, 0), 9);
+        std::u16string out(10, u'#');
+        ASSERT_EQ(win32::MultiByteToWideChar(page, 0, bytes, -1, out.data(), 10), 9);
+        EXPECT_EQ(out.substr(0, 8), expected);
+        EXPECT_EQ(out[8], u'\0');
+        EXPECT_EQ(out[9], u'#') << "wrote past the result";
+    }
+    char16_t small[3] = {u'#', u'#', u'#'};
+    EXPECT_EQ(win32::MultiByteToWideChar(win32::CP_ACP, 0, "abc", 3, small, 2), 0);
+    EXPECT_EQ(small[0], u'#');
+    EXPECT_EQ(win32::MultiByteToWideChar(437, 0, "abc", 3, small, 3), 0);
+    EXPECT_EQ(win32::MultiByteToWideChar(win32::CP_ACP, 1, "abc", 3, small, 3), 0);
+    EXPECT_EQ(win32::MultiByteToWideChar(win32::CP_ACP, 0, nullptr, 3, small, 3), 0);
+    EXPECT_EQ(win32::MultiByteToWideChar(win32::CP_ACP, 0, "abc", 0, small, 3), 0);
+}
+
 } // namespace

@@ -3,11 +3,16 @@
 // and turns every ended page into an ePlot page section of a DWF 6 package.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "export/Export.h"
 
+#include "w2d/stream/result.h"
+#include "w2d/stream/types.h"
+
 class WT_File;
-struct WT_Logical_Point;
+class WT_Logical_Point;
+
 
 namespace DWFWriter {
 class DwfWriter;
@@ -49,12 +54,19 @@ public:
 
 private:
     HRESULT StartPageStream();
+    // Closes and deletes the current stream file, if any.
     void DiscardStream();
-    void ReleasePackage();
-    HRESULT WritePageSection();
-    HRESULT WriteSegment(WT_Logical_Point const& from, WT_Logical_Point const& to);
-    HRESULT DashWalk(const double* points, LONG count);
-    HRESULT WritePoints(const double* points, LONG count, bool polygon);
+    // Deletes the global section, the writer (completing the package) and the manager;
+    // false when any of them failed.
+    bool ReleasePackage();
+    bool WritePageSection();
+    // Runs one write on the open stream; a failed or throwing write marks the page failed.
+    template <class Write>
+    HRESULT Guarded(Write&& write);
+    HRESULT DrawPoints(const double* points, LONG count, bool polygon, bool dashable);
+    static void ToPoints(const double* points, LONG count, std::vector<WT_Logical_Point>& out);
+    WT_Result WritePolyline(WT_Logical_Point const* points, WT_Integer32 count);
+    WT_Result DashWalk(std::vector<WT_Logical_Point> const& points);
 
     std::unique_ptr<WT_File> m_stream;
     std::string m_streamPath;
@@ -66,6 +78,8 @@ private:
     // A write into the current page failed; the page is reported when it ends.
     bool m_pageFailed = false;
 
+    struct ManagerBox;
+    ManagerBox* m_package = nullptr;
     DWFEPlot::EPlotSectionManager* m_manager = nullptr;
     DWFWriter::DwfWriter* m_writer = nullptr;
     DWFEPlot::EPlotGlobalDescriptor* m_global = nullptr;

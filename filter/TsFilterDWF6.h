@@ -7,6 +7,7 @@
 #include "filter/ImportContext.h"
 #include "filter/TsFilterEventsProxy.h"
 #include "filter/TsFilterInterfaces.h"
+#include "filter/TsFilterSave.h"
 #include "filter/TsFilterSupport.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Object.h"
@@ -74,6 +75,8 @@ public:
     IStream* InputStream() const { return m_inputStream; }
     ITsDocument* Document() const { return m_document; }
     ITsContents* Contents() const { return m_contents; }
+    // Fonts loaded from packages and kept until destruction.
+    int32_t EmbeddedFontCount() const { return m_embeddedFontCount; }
 
 protected:
     CTsFilterDWF6() = default;
@@ -121,6 +124,7 @@ private:
     // What each kept font was loaded from (size and hash of its bytes), so it loads once.
     uint64_t m_embeddedFontKeys[TS_MAX_EMBEDDED_FONTS + 1] = {};
     int32_t m_embeddedFontCount = 0;
+    CTsFilterSaveState m_save; // the document being saved (TsFilterSave.cpp)
 
     friend class com::Object<CTsFilterDWF6>;
     friend class com::ContainedObject<CTsFilterDWF6>;

@@ -30,6 +30,7 @@ struct CTsFilterDWF6::NodeLoad {
     CTsRef<ITsBlockRefs> blockRefs;
     uint32_t objectCounter = 0;
     VARIANT_BOOL abort = VARIANT_FALSE;
+    bool blockEnded = false; // the current vector block had its EndObject
 };
 
 // True for names that begin "http://", "https://" or "ftp://", in any letter case.

@@ -157,6 +157,7 @@ HRESULT CTsFilterDWF6::SetUpMainBlock(NodeLoad& load, LONG index)
     TsPutAttribute(m_vectorBlock, u"BlockName", name.Value(), 2);
     if (load.blockRefs)
         load.blockRefs->AddBlock(block.Get());
+    load.blockEnded = false;
     m_markupBlock = 0;
     return S_OK;
 }
@@ -164,7 +165,9 @@ HRESULT CTsFilterDWF6::SetUpMainBlock(NodeLoad& load, LONG index)
 HRESULT CTsFilterDWF6::SetUpMarkupBlock(NodeLoad& load)
 {
     if (m_vectorBlock) {
-        m_vectorBlock->EndObject();
+        // A graphic read into the block has ended it already.
+        if (!load.blockEnded)
+            m_vectorBlock->EndObject();
         m_vectorBlock->Release();
     }
     m_vectorBlock = nullptr;
@@ -179,6 +182,7 @@ HRESULT CTsFilterDWF6::SetUpMarkupBlock(NodeLoad& load)
     TsPutAttribute(m_vectorBlock, u"TrueTypeAndVectorText", TsVariantBool(true), 0);
     if (load.blockRefs)
         load.blockRefs->AddBlock(block.Get());
+    load.blockEnded = false;
     m_markupBlock = 1;
     return S_OK;
 }
@@ -220,6 +224,7 @@ HRESULT CTsFilterDWF6::ReadGraphicResource(NodeLoad& load, DWFEPlot::EPlotPage& 
         return hr;
 
     m_vectorBlock->EndObject();
+    load.blockEnded = true;
     if (m_rasterDrawn)
         TsPutAttribute(m_node, u"UseBitmapPrinting", TsVariantBool(true), 0);
     VARIANT media;

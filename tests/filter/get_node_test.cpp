@@ -1,0 +1,520 @@
+// GetNode on packages and bare streams: node selection, the first pass over the pages, the
+// password road, remote inputs, progress and abort, blocks per graphic, media boxes, fonts,
+// what stays between nodes and inputs, and failures that leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "filter/TsFilterNodeLoad.h"
+#include "tests/filter/package_fixture.h"
+#include "tests/support/eot_stream.h"
+
+namespace {
+
+using tsf_test::Package;
+using tsf_test::PageSpec;
+
+class GetNode : public tsf_test::GetNodeFixture {
+protected:
+    // A package of pages with 2, 3, 4, ... polylines, so each page can be told apart.
+    static Package pages(int count)
+    {
+        Package p;
+        for (int i = 0; i < count; ++i)
+            p.page(tsf_test::w2dPage(2 + i));
+        return p;
+    }
+    static size_t polylinesIn(engine::CHostNode* block) { return callCount(block, "AppendPolygon"); }
+    size_t mainPolylines(const std::u16string& name) const
+    {
+        std::vector<engine::CHostNode*> main = blocks(node(name), "Main");
+        return main.empty() ? 0 : polylinesIn(main[0]);
+    }
+};
+
+// The seed corpus of the filter target: packages and bare streams the tests read.
+void seed(const std::string& name, const std::string& bytes) { tsf_test::write_fuzz_seed("filter_open", name, bytes); }
+
+struct SelectorCase {
+    const char* name;
+    VARTYPE vt;
+    const char16_t* text; // VT_BSTR
+    bool truth;           // VT_BOOL
+    HRESULT result;
+    const char16_t* node; // made, or null
+};
+
+class NodeSelectors : public GetNode, public ::testing::WithParamInterface<SelectorCase> {};
+
+TEST_P(NodeSelectors, NameTheNodeOrAreRefusedBeforeAnyIsMade)
+{
+    const SelectorCase& c = GetParam();
+    ASSERT_EQ(OpenFile(pages(1).bytes()), S_OK);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = c.vt;
+    if (c.vt == VT_BSTR)
+        v.bstrVal = SysAllocString(c.text);
+    else if (c.vt == VT_BOOL)
+        v.boolVal = c.truth ? VARIANT_TRUE : VARIANT_FALSE;
+    else if (c.vt == VT_I4)
+        v.lVal = 2;
+    else if (c.vt == VT_R8)
+        v.dblVal = 1.0;
+    EXPECT_EQ(Get(v, false), c.result);
+    VariantClear(&v);
+    if (!c.node) {
+        EXPECT_EQ(contents()->ChildCount(), 0u);
+        return;
+    }
+    engine::CHostNode* made = node(c.node);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(contents()->ChildCount(), 1u);
+    // Load false: the four attributes, nothing read.
+    EXPECT_EQ(attribute(made, u"NodeID"), "\"" + engine::Utf8(std::u16string(c.node)) + "\"");
+    EXPECT_EQ(attribute(made, u"Loaded"), "BOOL false");
+    EXPECT_EQ(attribute(made, u"Default"), "BOOL true");
+    EXPECT_EQ(attribute(made, u"DirectionY"), "BOOL true");
+    EXPECT_EQ(made->ChildCount(), 0u);
+    EXPECT_EQ(attribute(contents(), u"TotalNodes"), "I4 -1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NodeSelectors,
+                         ::testing::Values(SelectorCase{"Empty", VT_EMPTY, nullptr, false, S_OK, u"Default"},
+                                           SelectorCase{"True", VT_BOOL, nullptr, true, S_OK, u"Default"},
+                                           SelectorCase{"False", VT_BOOL, nullptr, false, S_OK, u"Default"},
+                                           SelectorCase{"OwnName", VT_BSTR, u"Plan", false, S_OK, u"Plan"},
+                                           SelectorCase{"Long", VT_I4, nullptr, false, E_FAIL, nullptr},
+                                           SelectorCase{"Double", VT_R8, nullptr, false, E_FAIL, nullptr}),
+                         [](const ::testing::TestParamInfo<SelectorCase>& info) { return info.param.name; });
+
+TEST_F(GetNode, BeforeAnOpenFails)
+{
+    EXPECT_EQ(GetDefault(), E_FAIL);
+    EXPECT_EQ(document_->ChildCount(), 0u);
+}
+
+TEST_F(GetNode, AThreePagePackageGetsContainersForPagesTwoAndThreeAndReadsEachOnce)
+{
+    const std::string bytes = pages(3).bytes();
+    seed("three_pages.dwf", bytes);
+    ASSERT_EQ(OpenFile(bytes), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    EXPECT_EQ(attribute(contents(), u"TotalNodes"), "I4 3");
+    EXPECT_EQ(contents()->ChildCount(), 3u);
+    EXPECT_EQ(attribute(node(u"Default"), u"Loaded"), "BOOL true");
+    EXPECT_EQ(mainPolylines(u"Default"), 2u);
+    for (const char16_t* name : {u"2", u"3"}) {
+        engine::CHostNode* page = node(name);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(attribute(page, u"NodeID"), "\"" + engine::Utf8(std::u16string(name)) + "\"");
+        EXPECT_EQ(attribute(page, u"Loaded"), "BOOL false");
+        EXPECT_EQ(attribute(page, u"DirectionY"), "BOOL true");
+        EXPECT_EQ(page->ChildCount(), 0u);
+    }
+
+    ASSERT_EQ(Get(u"2"), S_OK);
+    EXPECT_EQ(mainPolylines(u"2"), 3u);
+    EXPECT_EQ(attribute(node(u"2"), u"Loaded"), "BOOL true");
+    EXPECT_EQ(contents()->ChildCount(), 3u);
+    const size_t children = node(u"2")->ChildCount();
+    ASSERT_EQ(Get(u"2"), S_OK); // only handed back
+    EXPECT_EQ(node(u"2")->ChildCount(), children);
+
+    ASSERT_EQ(Get(u"3"), S_OK);
+    EXPECT_EQ(mainPolylines(u"3"), 4u);
+    EXPECT_TRUE(tempLeftovers().empty());
+}
+
+TEST_F(GetNode, ANodeAskedForBeforeTheFirstPassIsNotMadeTwice)
+{
+    ASSERT_EQ(OpenFile(pages(2).bytes()), S_OK);
+    ASSERT_EQ(Get(u"2", false), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    EXPECT_EQ(contents()->ChildCount(), 2u);
+    ASSERT_EQ(Get(u"2"), S_OK);
+    EXPECT_EQ(mainPolylines(u"2"), 3u);
+}
+
+TEST_F(GetNode, NamesThatMatchNoPageReadNothingButCompleteTheNode)
+{
+    ASSERT_EQ(OpenFile(pages(2).bytes()), S_OK);
+    for (const char16_t* name : {u"Plan", u"9", u"99999999999999999999", u"4294967298"}) {
+        SCOPED_TRACE(engine::Utf8(std::u16string(name)));
+        ASSERT_EQ(Get(name), S_OK);
+        EXPECT_EQ(attribute(node(name), u"Loaded"), "BOOL true");
+        EXPECT_TRUE(blocks(node(name), "Main").empty());
+    }
+}
+
+TEST(PageNumberOfNode, LeadingDigitsWithinRange)
+{
+    const struct {
+        const char16_t* name;
+        int32_t page;
+    } cases[] = {{u"Default", 1}, {u"2", 2}, {u" 12abc", 12}, {u"Plan", 0}, {u"", 0}, {u"-3", -3},
+                 {u"2147483647", 2147483647}, {u"2147483648", 0}, {u"99999999999999999999", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TsPageNumberOfNode(c.name), c.page) << engine::Utf8(std::u16string(c.name));
+}
+
+struct PasswordCase {
+    const char* name;
+    std::vector<std::u16string> answers;
+    HRESULT first;
+    size_t prompts;
+};
+
+class PasswordAnswers : public GetNode, public ::testing::WithParamInterface<PasswordCase> {};
+
+TEST_P(PasswordAnswers, AreAskedForOnceAndKept)
+{
+    const PasswordCase& c = GetParam();
+    Package p = pages(2);
+    p.password = "secret";
+    const std::string bytes = p.bytes();
+    seed("encrypted.dwf", bytes);
+    for (const std::u16string& a : c.answers)
+        sink_->AddPasswordAnswer(a);
+    ASSERT_EQ(OpenFile(bytes), S_OK);
+    EXPECT_EQ(GetDefault(), c.first);
+    EXPECT_EQ(sink_->PasswordRequests().size(), c.prompts);
+    for (const std::u16string& request : sink_->PasswordRequests())
+        EXPECT_EQ(request, u"");
+    EXPECT_TRUE(tempLeftovers().empty());
+    if (c.first == S_OK) {
+        EXPECT_EQ(mainPolylines(u"Default"), 2u);
+        ASSERT_EQ(Get(u"2"), S_OK); // opened with the kept password, no prompt
+        EXPECT_EQ(mainPolylines(u"2"), 3u);
+        EXPECT_EQ(sink_->PasswordRequests().size(), c.prompts);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PasswordAnswers,
+    ::testing::Values(PasswordCase{"None", {}, E_ACCESSDENIED, 1}, PasswordCase{"Empty", {u""}, E_ACCESSDENIED, 1},
+                      PasswordCase{"Right", {u"secret"}, S_OK, 1}, PasswordCase{"Wrong", {u"guess"}, E_FAIL, 1}),
+    [](const ::testing::TestParamInfo<PasswordCase>& info) { return info.param.name; });
+
+TEST_F(GetNode, AWrongPasswordIsKeptAndTheNextCallAsksAgain)
+{
+    Package p = pages(1);
+    p.password = "secret";
+    sink_->AddPasswordAnswer(u"guess");
+    sink_->AddPasswordAnswer(u"secret");
+    ASSERT_EQ(OpenFile(p.bytes()), S_OK);
+    EXPECT_EQ(GetDefault(), E_FAIL);
+    // The node was made; loading it again meets the kept wrong password and asks anew.
+    EXPECT_EQ(GetDefault(), S_OK);
+    EXPECT_EQ(sink_->PasswordRequests().size(), 2u);
+    EXPECT_EQ(mainPolylines(u"Default"), 2u);
+}
+
+TEST_F(GetNode, APasswordLongerThanNinetyNineCharactersIsKeptWhole)
+{
+    const std::string password(150, 'k');
+    Package p = pages(2);
+    p.password = password;
+    sink_->AddPasswordAnswer(std::u16string(password.begin(), password.end()));
+    ASSERT_EQ(OpenFile(p.bytes()), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    ASSERT_EQ(Get(u"2"), S_OK);
+    EXPECT_EQ(mainPolylines(u"2"), 3u);
+}
+
+TEST_F(GetNode, AnUnencryptedPackageWithABrokenManifestAsksForNoPassword)
+{
+    const std::string bytes = pages(1).bytes("<dwf:Manifest xmlns:dwf=\"DWF-Manifest:6.0\"");
+    seed("broken_manifest.dwf", bytes);
+    sink_->AddPasswordAnswer(u"secret");
+    ASSERT_EQ(OpenFile(bytes), S_OK);
+    EXPECT_EQ(GetDefault(), E_FAIL);
+    EXPECT_TRUE(sink_->PasswordRequests().empty());
+    EXPECT_TRUE(tempLeftovers().empty());
+}
+
+class RemoteNames : public GetNode, public ::testing::WithParamInterface<const char16_t*> {};
+
+TEST_P(RemoteNames, AreReadFromATemporaryCopyThatIsGoneAfterwards)
+{
+    ASSERT_EQ(OpenFile(pages(2).bytes(), GetParam()), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    EXPECT_EQ(mainPolylines(u"Default"), 2u);
+    EXPECT_EQ(attribute(contents(), u"TotalNodes"), "I4 2");
+    EXPECT_TRUE(tempLeftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, RemoteNames,
+                         ::testing::Values(u"http://example.com/a.dwf", u"HTTP://EXAMPLE.COM/A.DWF",
+                                           u"https://example.com/a.dwf", u"Ftp://example.com/a.dwf"));
+
+TEST_F(GetNode, ALocalNameIsUsedAsAPath)
+{
+    ASSERT_EQ(OpenFile(pages(1).bytes(), u"httpfile.dwf"), S_OK);
+    EXPECT_EQ(GetDefault(), E_FAIL); // no such file: the stream is not copied
+}
+
+TEST_F(GetNode, AnInputNameOfMoreThan2047CharactersWorks)
+{
+    std::string folder = files_.path();
+    while (folder.size() < 2100) {
+        folder += "/" + std::string(200, 'd');
+        ASSERT_EQ(ziptest::run(files_.path(), "mkdir -p '" + folder + "'"), 0);
+    }
+    const std::string path = folder + "/input.dwf";
+    ziptest::writeFile(path, pages(1).bytes());
+    ITsDataObject* data = engine::NewDataObject(path);
+    ASSERT_EQ(filter_->OpenDocument(data, static_cast<ITsDocument*>(document_), nullptr), S_OK);
+    data->Release();
+    ASSERT_EQ(GetDefault(), S_OK);
+    EXPECT_EQ(mainPolylines(u"Default"), 2u);
+}
+
+TEST_F(GetNode, ABareStreamIsOneNodeWithoutMediaBox)
+{
+    const std::string bytes = tsf_test::w2dPage(5, 2, 2);
+    seed("bare.w2d", bytes);
+    ASSERT_EQ(OpenFile(bytes), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    EXPECT_EQ(attribute(contents(), u"TotalNodes"), "I4 1");
+    engine::CHostNode* n = node(u"Default");
+    EXPECT_EQ(attribute(n, u"Loaded"), "BOOL true");
+    EXPECT_EQ(attribute(n, u"MediaMinX"), "none");
+    EXPECT_EQ(attribute(n, u"OriginalScaling"), "R8 1");
+    std::vector<engine::CHostNode*> main = blocks(n, "Main");
+    ASSERT_EQ(main.size(), 1u);
+    EXPECT_EQ(polylinesIn(main[0]), 5u);
+    EXPECT_EQ(callCount(main[0], "EndObject"), 1u);
+    EXPECT_EQ(attribute(main[0], u"TrueTypeAndVectorText"), "none");
+    EXPECT_NE(dispatch(n, u"BlockRefs"), nullptr);
+    EXPECT_NE(dispatch(document_, u"HyperLink"), nullptr);
+    EXPECT_EQ(dispatch(document_, u"NamedViews"), nullptr);
+}
+
+TEST_F(GetNode, ProgressEvery128ObjectsWithinZeroToAHundred)
+{
+    ASSERT_EQ(OpenFile(tsf_test::w2dPage(296, 0)), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    ASSERT_EQ(sink_->ProgressValues().size(), 2u);
+    EXPECT_GT(sink_->ProgressValues()[0], 0);
+    EXPECT_LT(sink_->ProgressValues()[0], sink_->ProgressValues()[1]);
+    EXPECT_LE(sink_->ProgressValues()[1], 100);
+}
+
+TEST_F(GetNode, ProgressStartsAfreshForEveryCall)
+{
+    Package p;
+    p.page(tsf_test::w2dPage(300, 0)).page(tsf_test::w2dPage(300, 0));
+    ASSERT_EQ(OpenFile(p.bytes()), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    const std::vector<LONG> first = sink_->ProgressValues();
+    ASSERT_EQ(Get(u"2"), S_OK);
+    const std::vector<LONG> all = sink_->ProgressValues();
+    ASSERT_EQ(all.size(), 2 * first.size());
+    EXPECT_EQ(std::vector<LONG>(all.begin() + static_cast<long>(first.size()), all.end()), first);
+}
+
+TEST_F(GetNode, AnAbortAtTheFirstProgressStopsTheNode)
+{
+    sink_->AbortAt(1);
+    Package p;
+    p.page(tsf_test::w2dPage(300, 0));
+    ASSERT_EQ(OpenFile(p.bytes()), S_OK);
+    EXPECT_EQ(GetDefault(), E_ABORT);
+    engine::CHostNode* n = node(u"Default");
+    EXPECT_EQ(attribute(n, u"Loaded"), "BOOL false");
+    EXPECT_EQ(sink_->ProgressValues().size(), 1u);
+    std::vector<engine::CHostNode*> main = blocks(n, "Main");
+    ASSERT_EQ(main.size(), 1u);
+    EXPECT_LT(polylinesIn(main[0]), 200u);
+    EXPECT_TRUE(tempLeftovers().empty());
+}
+
+TEST_F(GetNode, EveryMarkupGraphicIsReadOnceIntoItsOwnBlockInPageOrder)
+{
+    Package p;
+    PageSpec spec;
+    spec.resources = {tsf_test::markup("p1/m1.w2d"), tsf_test::markup("p1/m2.w2d")};
+    p.page(tsf_test::w2dPage(2), spec).member("p1/m1.w2d", tsf_test::w2dPage(3)).member("p1/m2.w2d", tsf_test::w2dPage(5));
+    const std::string bytes = p.bytes();
+    seed("markups.dwf", bytes);
+    ASSERT_EQ(OpenFile(bytes), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    engine::CHostNode* n = node(u"Default");
+    std::vector<engine::CHostNode*> main = blocks(n, "Main");
+    std::vector<engine::CHostNode*> markups = blocks(n, "DWF Markup");
+    ASSERT_EQ(main.size(), 1u);
+    ASSERT_EQ(markups.size(), 2u);
+    EXPECT_EQ(polylinesIn(main[0]), 2u);
+    EXPECT_EQ(polylinesIn(markups[0]), 3u);
+    EXPECT_EQ(polylinesIn(markups[1]), 5u);
+    for (engine::CHostNode* block : {main[0], markups[0], markups[1]}) {
+        EXPECT_EQ(callCount(block, "EndObject"), 1u);
+        EXPECT_EQ(attribute(block, u"TrueTypeAndVectorText"), "BOOL true");
+    }
+    EXPECT_EQ(attribute(markups[0], u"BlockClipping"), "BOOL false");
+    EXPECT_EQ(callCount(dispatch(n, u"BlockRefs"), "AddBlock"), 3u);
+}
+
+struct MediaCase {
+    const char* name;
+    const char* units;
+    double width;
+    double height;
+    const char* transform;
+    const char* maxX;
+    const char* maxY;
+    const char* scaling;
+};
+
+class MediaBoxes : public GetNode, public ::testing::WithParamInterface<MediaCase> {};
+
+TEST_P(MediaBoxes, ArePaperTimesUnitScale)
+{
+    const MediaCase& c = GetParam();
+    Package p;
+    PageSpec spec;
+    spec.units = c.units;
+    spec.width = c.width;
+    spec.height = c.height;
+    p.page(tsf_test::w2dPage(1), spec);
+    p.pages[0].resources[0].transform = c.transform;
+    ASSERT_EQ(OpenFile(p.bytes()), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    engine::CHostNode* n = node(u"Default");
+    EXPECT_EQ(attribute(n, u"MediaMinX"), "R8 0");
+    EXPECT_EQ(attribute(n, u"MediaMaxX"), c.maxX);
+    EXPECT_EQ(attribute(n, u"MediaMinY"), "R8 0");
+    EXPECT_EQ(attribute(n, u"MediaMaxY"), c.maxY);
+    EXPECT_EQ(attribute(n, u"OriginalScaling"), c.scaling);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Papers, MediaBoxes,
+    ::testing::Values(
+        MediaCase{"Millimetres", "mm", 210, 297, "0.01 0 0 0 0 0.01 0 0 0 0 1 0 0 0 0 1", "R8 21000", "R8 29700", "R8 100"},
+        MediaCase{"Inches", "in", 8.5, 11, "0.5 0 0 0 0 0.5 0 0 0 0 1 0 0 0 0 1", "R8 17", "R8 22", "R8 2"},
+        MediaCase{"ZeroScaleReadsUnscaled", "mm", 210, 297, "0 0 0 0 0 0 0 0 0 0 1 0 0 0 0 1", "R8 210", "R8 297",
+                  "R8 1"}),
+    [](const ::testing::TestParamInfo<MediaCase>& info) { return info.param.name; });
+
+TEST_F(GetNode, LayersAndPaletteCarryOverToTheSecondNode)
+{
+    Package p;
+    p.page(tsf_test::w2dPage(4, 1, 2, 2)).page(tsf_test::w2dPage(1, 0));
+    ASSERT_EQ(OpenFile(p.bytes()), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    ASSERT_EQ(Get(u"2"), S_OK);
+    for (const char16_t* name : {u"Default", u"2"}) {
+        SCOPED_TRACE(engine::Utf8(std::u16string(name)));
+        engine::CHostNode* n = node(name);
+        EXPECT_EQ(engine::CallsOf(dispatch(n, u"Layers")),
+                  (std::vector<std::string>{"AddLayer 0 \"Layer 1\" 0 1", "AddLayer 1 \"Layer 2\" 0 1"}));
+        // The 32 defaults and the two colours of the first page that are not among them.
+        EXPECT_EQ(callCount(dispatch(n, u"PenTable"), "SetPen"), 34u);
+    }
+}
+
+TEST_F(GetNode, ASuccessfulReopenStartsTheNewPackageAfresh)
+{
+    ASSERT_EQ(OpenFile(pages(3).bytes()), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    engine::CHostNode* second = engine::CHostEngine::NewDocument();
+    const std::string path = files_.file("second.dwf");
+    ziptest::writeFile(path, pages(2).bytes());
+    ITsDataObject* data = engine::NewDataObject(path);
+    ASSERT_EQ(filter_->OpenDocument(data, static_cast<ITsDocument*>(second), nullptr), S_OK);
+    data->Release();
+    ASSERT_EQ(GetDefault(), S_OK);
+    engine::CHostNode* secondContents = child(second, u"Contents");
+    EXPECT_EQ(attribute(secondContents, u"TotalNodes"), "I4 2");
+    EXPECT_NE(child(secondContents, u"2"), nullptr);
+    second->Release();
+}
+
+TEST_F(GetNode, AfterAFailedReopenNothingOfEitherInputIsRead)
+{
+    ASSERT_EQ(OpenFile(pages(2).bytes()), S_OK);
+    ASSERT_EQ(OpenFile("not a drawing at all"), E_FAIL);
+    EXPECT_EQ(Get(u"2"), E_FAIL);
+    EXPECT_EQ(node(u"2"), nullptr);
+}
+
+TEST_F(GetNode, FortyEmbeddedFontsKeepThirtyOneAndLoadOnce)
+{
+    Package p;
+    PageSpec spec;
+    const std::string face = tsf_test::dejavu_sans_bytes();
+    ASSERT_FALSE(face.empty());
+    for (int i = 0; i < 40; ++i) {
+        tsf_test::Eot_Spec eot;
+        const std::string family = "Embedded " + std::to_string(i);
+        eot.family = std::u16string(family.begin(), family.end());
+        eot.flags = i % 2 ? 0x10000000u : 0u;
+        const std::string href = "p1/f" + std::to_string(i) + ".ef_";
+        spec.resources.push_back(tsf_test::font(href));
+        p.member(href, tsf_test::eot_stream(face, eot));
+    }
+    // A compressed font does not load.
+    tsf_test::Eot_Spec compressed;
+    compressed.flags = 0x4;
+    spec.resources.insert(spec.resources.begin(), tsf_test::font("p1/z.ef_"));
+    p.member("p1/z.ef_", tsf_test::eot_stream(face, compressed));
+    p.page(tsf_test::w2dPage(1), spec);
+    p.pages.push_back(p.pages[0]); // page 2 lists the same fonts
+    ASSERT_EQ(OpenFile(p.bytes()), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    EXPECT_EQ(filter_->EmbeddedFontCount(), 31);
+    ASSERT_EQ(Get(u"2"), S_OK);
+    EXPECT_EQ(filter_->EmbeddedFontCount(), 31);
+}
+
+struct FailureCase {
+    const char* name;
+    std::string (*input)();
+    engine::DataObjectKind kind;
+    LONG failingType; // 0: none
+    HRESULT result;
+};
+
+std::string missingGraphic()
+{
+    Package p = Package().page(tsf_test::w2dPage(1));
+    p.members.clear();
+    return p.bytes();
+}
+std::string notAnArchive() { return "(DWF V06.00)this is no zip archive"; }
+std::string onePage() { return Package().page(tsf_test::w2dPage(1)).bytes(); }
+std::string bareStream() { return tsf_test::w2dPage(1); }
+
+class Failures : public GetNode, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(Failures, LeaveNothingInTheTemporaryFolder)
+{
+    const FailureCase& c = GetParam();
+    if (c.failingType)
+        document_->Rules().failingTypes.push_back(c.failingType);
+    const std::string bytes = c.input();
+    seed(std::string("failure_") + c.name, bytes);
+    const std::string path = files_.file("failing.dwf");
+    ziptest::writeFile(path, bytes);
+    ITsDataObject* data = engine::NewDataObject(path, c.kind);
+    ASSERT_EQ(filter_->OpenDocument(data, static_cast<ITsDocument*>(document_), nullptr), S_OK);
+    data->Release();
+    EXPECT_EQ(GetDefault(), c.result);
+    EXPECT_EQ(attribute(node(u"Default"), u"Loaded"), "BOOL false");
+    EXPECT_TRUE(tempLeftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Failures,
+    ::testing::Values(FailureCase{"MissingGraphic", &missingGraphic, engine::DataObjectKind::File, 0, E_FAIL},
+                      FailureCase{"NotAnArchive", &notAnArchive, engine::DataObjectKind::File, 0, E_FAIL},
+                      FailureCase{"NoVectorBlock", &onePage, engine::DataObjectKind::File, TS_VECTOR_BLOCK, E_FAIL},
+                      FailureCase{"NoStorageName", &onePage, engine::DataObjectKind::NoName, 0, E_FAIL},
+                      FailureCase{"BareNoVectorBlock", &bareStream, engine::DataObjectKind::File, TS_VECTOR_BLOCK,
+                                  E_FAIL}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "platform/gdi/embedded_font.h"
 
+#include "platform/gdi/private_faces.h"
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -19,9 +21,9 @@ constexpr size_t kFixedHeader = 4 + 4 + 4 + 4 + 10 + 1 + 1 + 4 + 2 + 2 + 16 + 8 
 // Font data beyond this is taken for a damaged header rather than allocated.
 constexpr uint32_t kMaxFontData = 64u << 20;
 
+// A handle names the private face the font's bytes were added as.
 struct Loaded_Font {
-    std::u16string family;
-    std::vector<unsigned char> data;
+    Private_Face face = 0;
 };
 
 // Reads the stream through the caller's procedure, keeping a count of what was asked for.
@@ -142,10 +144,6 @@ long read_header(Stream_Reader& in, std::u16string& family, uint32_t& dataSize, 
     return E_NONE;
 }
 
-// The private faces the font services look up by family name.
-long register_embedded_face(const std::u16string&, const std::vector<unsigned char>&) { return E_NONE; }
-long unregister_embedded_face(const std::u16string&, const std::vector<unsigned char>&) { return E_NONE; }
-
 } // namespace
 
 long TTLoadEmbeddedFont(void** font, unsigned long, unsigned long* privilegeStatus, unsigned long,
@@ -175,27 +173,24 @@ long TTLoadEmbeddedFont(void** font, unsigned long, unsigned long* privilegeStat
     if (dataSize == 0 || dataSize > kMaxFontData)
         return E_FONTDATAINVALID;
 
+    std::vector<unsigned char> data;
+    try {
+        data.resize(dataSize);
+    } catch (const std::bad_alloc&) {
+        return E_NOFREEMEMORY;
+    }
+    if (!in.bytes(data.data(), dataSize))
+        return E_READFROMSTREAMFAILED;
+    if (flags & TTEMBED_XORENCRYPTDATA)
+        for (unsigned char& b : data)
+            b ^= 0x50;
     Loaded_Font* loaded = new (std::nothrow) Loaded_Font;
     if (!loaded)
         return E_NOFREEMEMORY;
-    try {
-        loaded->family = family;
-        loaded->data.resize(dataSize);
-    } catch (const std::bad_alloc&) {
+    loaded->face = add_private_face(family.c_str(), data.data(), data.size());
+    if (!loaded->face) {
         delete loaded;
-        return E_NOFREEMEMORY;
-    }
-    if (!in.bytes(loaded->data.data(), dataSize)) {
-        delete loaded;
-        return E_READFROMSTREAMFAILED;
-    }
-    if (flags & TTEMBED_XORENCRYPTDATA)
-        for (unsigned char& b : loaded->data)
-            b ^= 0x50;
-    result = register_embedded_face(loaded->family, loaded->data);
-    if (result != E_NONE) {
-        delete loaded;
-        return result;
+        return E_NOTATRUETYPEFONT;
     }
     if (windowsFamilyName) {
         const size_t n = family.size() < 31 ? family.size() : 31;
@@ -221,9 +216,9 @@ long TTDeleteEmbeddedFont(void* font, unsigned long, unsigned long* status)
     if (!font)
         return E_HANDLEINVALID;
     Loaded_Font* loaded = static_cast<Loaded_Font*>(font);
-    const long result = unregister_embedded_face(loaded->family, loaded->data);
+    const bool removed = remove_private_face(loaded->face);
     delete loaded;
-    return result;
+    return removed ? E_NONE : E_DELETEFAILED;
 }
 
 } // namespace gdi

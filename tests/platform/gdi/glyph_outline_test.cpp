@@ -1,10 +1,12 @@
 #include "platform/gdi/private_faces.h"
 #include "platform/gdi/wingdi.h"
+#include "tests/support/seeds.h"
 
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BBOX_H
 #include FT_OUTLINE_H
 
 #include <cmath>
@@ -217,6 +219,10 @@ TEST(Glyph_Outline, HugeHeightThatDoesNotFitFixedIsRefused)
 TEST(Glyph_Outline, PrivateFaceIsFoundByTheFont)
 {
     const std::vector<char> mono = file_bytes(kMonoFile);
+    // The fuzz target reads the characters to outline from the last 8 bytes.
+    std::string seed(mono.begin(), mono.end());
+    seed.append("A\0g\0Q\0@\0", 8);
+    tsf_test::write_fuzz_seed("glyph_outline", "dejavu_sans_mono", seed);
     const gdi::Private_Face face = gdi::add_private_face(u"Outline Test Face", mono.data(), mono.size());
     ASSERT_NE(face, 0u);
     {
@@ -224,6 +230,44 @@ TEST(Glyph_Outline, PrivateFaceIsFoundByTheFont)
         EXPECT_EQ(fetch(selected.dc(), u'i').metrics.gmCellIncX, fetch(selected.dc(), u'W').metrics.gmCellIncX);
     }
     EXPECT_TRUE(gdi::remove_private_face(face));
+}
+
+// Cubic outlines (here a Type 1 face) come out as quadratic pieces that follow the curve.
+TEST(Glyph_Outline, CubicOutlinesBecomeQuadraticSplines)
+{
+    const char* const path = "/usr/share/groff/1.22.4/font/devps/freeeuro.pfa";
+    const std::vector<char> cubic = file_bytes(path);
+    if (cubic.empty())
+        GTEST_SKIP() << "no Type 1 face at " << path;
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(cubic.data()),
+                                 static_cast<FT_Long>(cubic.size()), 0, &face),
+              0);
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 1000), 0);
+    ASSERT_EQ(FT_Load_Char(face, 0x20AC, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+    FT_BBox exact;
+    FT_Outline_Get_BBox(&face->glyph->outline, &exact);
+
+    const gdi::Private_Face added = gdi::add_private_face(u"Cubic Test Face", cubic.data(), cubic.size());
+    ASSERT_NE(added, 0u);
+    {
+        Selected_Font selected(font_of(u"Cubic Test Face", -1000));
+        const Outline outline = fetch(selected.dc(), 0x20AC);
+        ASSERT_NE(outline.result, GDI_ERROR);
+        ASSERT_GT(outline.result, 0u);
+        const Box box = walk(outline.bytes);
+        EXPECT_GT(box.spline_records, 0);
+        // Control points of the pieces stray a little beyond the curve itself.
+        EXPECT_NEAR(box.min_x, exact.xMin / 64.0, 2.0);
+        EXPECT_NEAR(box.max_x, exact.xMax / 64.0, 2.0);
+        EXPECT_NEAR(box.min_y, exact.yMin / 64.0, 2.0);
+        EXPECT_NEAR(box.max_y, exact.yMax / 64.0, 2.0);
+    }
+    EXPECT_TRUE(gdi::remove_private_face(added));
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
 }
 
 TEST(Device_Context, HandlesAreCheckedAndSelectedFontsKept)

@@ -241,15 +241,6 @@ HRESULT CTsFilterDWF6::OpenDocument(ITsDataObject* DataObject, ITsDocument* Docu
     }
 }
 
-HRESULT CTsFilterDWF6::CreateDocument(ITsDataObject*, ITsDescriptorNative*, IUnknown** SaveObject)
-{
-    if (SaveObject)
-        *SaveObject = nullptr;
-    return E_NOTIMPL; // saving is not built yet
-}
-
-HRESULT CTsFilterDWF6::CloseDocument() { return E_NOTIMPL; }
-
 std::u16string CTsFilterDWF6::ModuleVersionText(const WCHAR* modulePath)
 {
     std::u16string text = u"0.0.0.0";

@@ -1,0 +1,27 @@
+#pragma once
+// What a filter object keeps while it saves a document: the export target on its temporary
+// package, the host's output stream, and the colour options, which carry over to the next
+// document saved through the same object when its descriptor does not name them.
+#include <string>
+
+#include "platform/com/Stream.h"
+
+class CDWFExport;
+
+struct CTsFilterSaveState {
+    CTsFilterSaveState() = default;
+    // A document never closed takes its target and temporary package with it.
+    ~CTsFilterSaveState();
+    CTsFilterSaveState(const CTsFilterSaveState&) = delete;
+    CTsFilterSaveState& operator=(const CTsFilterSaveState&) = delete;
+
+    // Destroys the target and deletes the temporary package, if any.
+    void DiscardDocument();
+
+    CDWFExport* target = nullptr;
+    std::string packagePath;
+    IStream* output = nullptr;
+    int32_t keepDrawColors = 0;
+    int32_t useMonoColor = 0;
+    LONG monoColor = 0;
+};

@@ -1,27 +1,80 @@
-// Opens the fuzz bytes as the host's input through the filter's OpenDocument, on the
-// stand-in host's document.
+// The whole import road on the fuzz bytes as the host's input: OpenDocument, then GetNode for
+// the default node and every further node the first pass made, on the stand-in host with a
+// sink that answers a password prompt. The input is named by a file path, as the host names it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+
+#include <unistd.h>
 
 #include "engine/HostEngine.h"
 #include "filter/TsFilterDWF6.h"
 
+namespace {
+
+VARIANT nodeName(LONG page)
+{
+    VARIANT v;
+    VariantInit(&v);
+    if (page > 1) {
+        const std::string digits = std::to_string(page);
+        const std::u16string wide(digits.begin(), digits.end());
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocString(wide.c_str());
+    }
+    return v;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > (1u << 16))
+    if (size > (1u << 20))
         return 0;
+    static engine::CHostEngine host; // the host's classes, for the whole run
+    char path[] = "/tmp/fuzz_filter_open_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return 0;
+    const bool written = size == 0 || write(fd, data, size) == static_cast<ssize_t>(size);
+    close(fd);
     com::Object<CTsFilterDWF6>* filter = nullptr;
-    if (FAILED(com::Object<CTsFilterDWF6>::Create(&filter)))
+    if (!written || FAILED(com::Object<CTsFilterDWF6>::Create(&filter))) {
+        std::remove(path);
         return 0;
+    }
+    engine::CEventSink* sink = engine::CEventSink::New();
+    sink->Connect(static_cast<ITsFilter*>(filter));
+    sink->AddPasswordAnswer(u"secret");
     engine::CHostNode* document = engine::CHostEngine::NewDocument();
-    ITsDataObject* input = engine::NewMemoryDataObject(std::string(reinterpret_cast<const char*>(data), size));
-    if (document && input)
-        filter->OpenDocument(input, static_cast<ITsDocument*>(document), nullptr);
+    ITsDataObject* input = engine::NewDataObject(path);
+    if (document && input && SUCCEEDED(filter->OpenDocument(input, static_cast<ITsDocument*>(document), nullptr))) {
+        LONG total = 1;
+        for (LONG page = 1; page <= total && page <= 64; ++page) {
+            VARIANT name = nodeName(page);
+            filter->GetNode(name, VARIANT_TRUE, nullptr);
+            VariantClear(&name);
+            if (page == 1) {
+                VARIANT index;
+                VariantInit(&index);
+                index.vt = VT_BSTR;
+                index.bstrVal = SysAllocString(u"Contents");
+                engine::CHostNode* contents = document->FindChild(index);
+                VariantClear(&index);
+                const VARIANT* count = contents ? contents->Attribute(u"TotalNodes") : nullptr;
+                if (count && count->vt == VT_I4)
+                    total = count->lVal;
+            }
+        }
+    }
     if (input)
         input->Release();
     if (document)
         document->Release();
+    sink->Disconnect();
+    sink->Release();
     filter->Release();
+    std::remove(path);
     return 0;
 }

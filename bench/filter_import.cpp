@@ -1,0 +1,256 @@
+// Importing a package whose page holds a million short polylines (with colour and layer
+// changes) through the filter's OpenDocument and GetNode into a host whose vector block only
+// counts calls, beside the W2D toolkit's own read of the same stream with default actions.
+// import_over_read is the import's time over the read's, both measured in this run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/HostEngine.h"
+#include "filter/TsFilterDWF6.h"
+#include "platform/win32/temp_names.h"
+#include "tools/sample_drawing.h"
+#include "w2d/stream/file.h"
+
+namespace {
+
+const int kPolylines = 1000000;
+
+// A host node of any kind that keeps attributes and children and counts drawing calls.
+class CCountingNode final : public ITsDocument,
+                            public ITsContents,
+                            public ITsChildren,
+                            public ITsContainer,
+                            public ITsAttributes,
+                            public ITsVectorBlock {
+public:
+    static long long s_calls;
+
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ITsDocument)
+            *object = static_cast<ITsDocument*>(this);
+        else if (riid == IID_ITsContents)
+            *object = static_cast<ITsContents*>(this);
+        else if (riid == IID_ITsChildren)
+            *object = static_cast<ITsChildren*>(this);
+        else if (riid == IID_ITsContainer)
+            *object = static_cast<ITsContainer*>(this);
+        else if (riid == IID_ITsAttributes)
+            *object = static_cast<ITsAttributes*>(this);
+        else if (riid == IID_ITsVectorBlock)
+            *object = static_cast<ITsVectorBlock*>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+
+    HRESULT GetAttribute(BSTR Name, VARIANT*, VARIANT* Value) override
+    {
+        for (auto& a : m_attributes)
+            if (a.first == Name)
+                return VariantCopy(Value, &a.second);
+        return E_INVALIDARG;
+    }
+    HRESULT PutAttribute(BSTR Name, VARIANT Value, LONG) override
+    {
+        m_attributes.emplace_back(std::u16string(Name), VARIANT{});
+        VariantInit(&m_attributes.back().second);
+        return VariantCopy(&m_attributes.back().second, &Value);
+    }
+    HRESULT GetChild(VARIANT Index, VARIANT*, VARIANT*, IDispatch** Child) override
+    {
+        *Child = nullptr;
+        if (Index.vt != VT_BSTR)
+            return E_INVALIDARG;
+        for (auto& c : m_children)
+            if (c.first == Index.bstrVal) {
+                c.second->AddRef();
+                *Child = static_cast<ITsDocument*>(c.second);
+                return S_OK;
+            }
+        return E_INVALIDARG;
+    }
+    HRESULT CreateChild(VARIANT Index, VARIANT, VARIANT_BOOL, VARIANT* Descriptor, IDispatch** Child) override
+    {
+        if (Descriptor)
+            VariantInit(Descriptor);
+        auto* node = new CCountingNode;
+        node->AddRef();
+        m_children.emplace_back(Index.vt == VT_BSTR ? std::u16string(Index.bstrVal) : std::u16string(), node);
+        node->AddRef();
+        *Child = static_cast<ITsDocument*>(node);
+        return S_OK;
+    }
+    HRESULT AddChild(VARIANT, IDispatch*, VARIANT_BOOL, VARIANT*) override { return S_OK; }
+    HRESULT GetNode(VARIANT, VARIANT_BOOL, IDispatch**) override { return E_NOTIMPL; }
+    HRESULT Close() override { return S_OK; }
+    HRESULT Open(VARIANT, ITsFilters*) override { return S_OK; }
+    HRESULT EndObject() override { return Count(); }
+
+    HRESULT AppendDrawColor2(LONG) override { return Count(); }
+    HRESULT AppendFillColor2(LONG) override { return Count(); }
+    HRESULT AppendPen(LONG) override { return Count(); }
+    HRESULT AppendLineWidth(LONG) override { return Count(); }
+    HRESULT AppendDrawMode(LONG) override { return Count(); }
+    HRESULT AppendLayer(LONG) override { return Count(); }
+    HRESULT AppendLine(LONG, LONG, LONG, LONG) override { return Count(); }
+    HRESULT AppendPolygon(LONG, const POINT*, LONG) override { return Count(); }
+    HRESULT AppendPolyPolygon(LONG, const LONG*, LONG, const POINT*, LONG) override { return Count(); }
+    HRESULT AppendEllipse(LONG, LONG, LONG, LONG, float, LONG) override { return Count(); }
+    HRESULT AppendArc3(LONG, LONG, LONG, LONG, float, float, float) override { return Count(); }
+    HRESULT AppendCircle(LONG, LONG, LONG, LONG) override { return Count(); }
+    HRESULT AppendText(LONG, LONG, BSTR) override { return Count(); }
+    HRESULT AppendVectorTextStart(BSTR) override { return Count(); }
+    HRESULT AppendVectorTextEnd() override { return Count(); }
+    HRESULT AppendTextElement(LONG, LONG, LONG, LONG, double, LONG, LONG, BSTR) override { return Count(); }
+    HRESULT AppendLogFont(LONG, const void*) override { return Count(); }
+    HRESULT AppendDib(LONG, LONG, LONG, LONG, LONG, const void*, DWORD) override { return Count(); }
+    HRESULT StartClipRegion(LONG, const POINT*) override { return Count(); }
+    HRESULT EndClipRegion() override { return Count(); }
+
+private:
+    ~CCountingNode()
+    {
+        for (auto& a : m_attributes)
+            VariantClear(&a.second);
+        for (auto& c : m_children)
+            c.second->Release();
+    }
+    static HRESULT Count()
+    {
+        ++s_calls;
+        return S_OK;
+    }
+
+    ULONG m_refs = 0;
+    std::vector<std::pair<std::u16string, VARIANT>> m_attributes;
+    std::vector<std::pair<std::u16string, CCountingNode*>> m_children;
+};
+
+long long CCountingNode::s_calls = 0;
+
+struct Drawing {
+    std::string page;
+    std::string package;
+    Drawing()
+    {
+        page = win32::CreateTempFile("bench", ".w2d");
+        package = win32::CreateTempFile("bench", ".dwf");
+        tsf_sample::PageSpec spec;
+        spec.polylines = kPolylines;
+        spec.colorEvery = 8;
+        spec.layerEvery = 64;
+        spec.layerCount = 16;
+        if (!tsf_sample::WriteW2DPage(page, spec) || !tsf_sample::WritePackage(package, {page}))
+            page.clear();
+    }
+    ~Drawing()
+    {
+        std::remove(page.c_str());
+        std::remove(package.c_str());
+    }
+};
+
+const Drawing& drawing()
+{
+    static const Drawing d;
+    return d;
+}
+
+std::vector<double> g_import_seconds;
+std::vector<double> g_read_seconds;
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_ImportThroughFilter(benchmark::State& state)
+{
+    if (drawing().page.empty()) {
+        state.SkipWithError("the drawing could not be written");
+        return;
+    }
+    engine::CHostEngine host;
+    ITsDataObject* data = engine::NewDataObject(drawing().package);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        com::Object<CTsFilterDWF6>* filter = nullptr;
+        com::Object<CTsFilterDWF6>::Create(&filter);
+        auto* document = new CCountingNode;
+        document->AddRef();
+        CCountingNode::s_calls = 0;
+        HRESULT hr = filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr);
+        VARIANT selector;
+        VariantInit(&selector);
+        if (SUCCEEDED(hr))
+            hr = filter->GetNode(selector, VARIANT_TRUE, nullptr);
+        filter->Release();
+        document->Release();
+        g_import_seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (FAILED(hr) || CCountingNode::s_calls < kPolylines) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+    }
+    state.counters["host_calls"] = static_cast<double>(CCountingNode::s_calls);
+    data->Release();
+}
+
+void BM_ToolkitRead(benchmark::State& state)
+{
+    if (drawing().page.empty()) {
+        state.SkipWithError("the drawing could not be written");
+        return;
+    }
+    long long objects = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        WT_File file;
+        file.set_filename(drawing().page.c_str());
+        file.set_file_mode(WT_File::File_Read);
+        objects = 0;
+        if (file.open() == WT_Result::Ok)
+            while (file.process_next_object() == WT_Result::Ok)
+                ++objects;
+        file.close();
+        g_read_seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["objects"] = static_cast<double>(objects);
+    const double read = median(g_read_seconds);
+    if (read > 0 && !g_import_seconds.empty())
+        state.counters["import_over_read"] = median(g_import_seconds) / read;
+}
+
+// Both in one run, so the ratio compares like with like.
+BENCHMARK(BM_ImportThroughFilter)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_ToolkitRead)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -7,6 +7,8 @@
 
 #include "engine/HostObjects.h"
 #include "platform/com/WideText.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/win32/global_memory.h"
 
 namespace engine {
 
@@ -58,11 +60,16 @@ CHostNode::CHostNode(LONG type, std::u16string name, const HostRules* rules) : m
 
 CHostNode::~CHostNode()
 {
+    if (m_nested)
+        for (const std::string& call : m_calls)
+            NestedImageRules().documentCalls.push_back(call);
     for (AttributeEntry& a : m_attributes)
         VariantClear(&a.value);
     for (ChildEntry& c : m_children) {
         VariantClear(&c.index);
         c.node->Release();
+        if (c.descriptor)
+            c.descriptor->Release();
     }
 }
 
@@ -226,7 +233,7 @@ HRESULT CHostNode::GetChild(VARIANT Index, VARIANT* Descriptor, VARIANT* ParentI
 HRESULT CHostNode::Insert(const VARIANT& index, CHostNode* node, bool isProtected, VARIANT* descriptor)
 {
     try {
-        ChildEntry entry{{}, node, isProtected};
+        ChildEntry entry{{}, node, isProtected, nullptr};
         VariantInit(&entry.index);
         HRESULT hr = VariantCopy(&entry.index, &index);
         if (FAILED(hr))
@@ -240,6 +247,8 @@ HRESULT CHostNode::Insert(const VARIANT& index, CHostNode* node, bool isProtecte
             }
             descriptor->vt = VT_DISPATCH;
             descriptor->punkVal = d;
+            entry.descriptor = d;
+            d->AddRef();
         }
         m_children.push_back(entry);
         node->AddRef();
@@ -313,10 +322,100 @@ HRESULT CHostNode::Close()
     return S_OK;
 }
 
+HostImageRules& NestedImageRules()
+{
+    static HostImageRules rules;
+    return rules;
+}
+
 HRESULT CHostNode::Open(VARIANT Source, ITsFilters*)
 {
-    Record("Open " + VariantText(Source));
-    return S_OK;
+    IStream* stream = nullptr;
+    if (Source.vt != VT_UNKNOWN || !Source.punkVal ||
+        FAILED(Source.punkVal->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream)))) {
+        Record("Open " + VariantText(Source));
+        return S_OK;
+    }
+    // The stream's bytes are kept and shown (the first 32 as hex).
+    HRESULT hr = S_OK;
+    try {
+        m_opened.clear();
+        BYTE buffer[4096];
+        ULONG got = 0;
+        while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &got)) && got > 0)
+            m_opened.insert(m_opened.end(), buffer, buffer + got);
+        std::string line = "Open stream " + std::to_string(m_opened.size()) + " bytes";
+        char hex[4];
+        for (size_t i = 0; i < m_opened.size() && i < 32; ++i) {
+            std::snprintf(hex, sizeof hex, "%s%02X", i ? "" : " ", m_opened[i]);
+            line += hex;
+        }
+        Record(line + (m_opened.size() > 32 ? "..." : ""));
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    }
+    stream->Release();
+    if (FAILED(hr) || m_type != TS_DOCUMENT)
+        return hr;
+    return MakeNestedImage(NestedImageRules());
+}
+
+HRESULT CHostNode::MakeNestedImage(const HostImageRules& rules)
+{
+    if (rules.openFails)
+        return E_FAIL;
+    // What the stand-in builds for itself is not part of the record.
+    const size_t recorded = m_calls.size();
+    struct Forget {
+        std::vector<std::string>& calls;
+        size_t keep;
+        ~Forget() { calls.resize(keep); }
+    } forget{m_calls, recorded};
+    VARIANT index, type;
+    VariantInit(&index);
+    index.vt = VT_BSTR;
+    index.bstrVal = SysAllocString(u"Contents");
+    VariantInit(&type);
+    type.vt = VT_I4;
+    type.lVal = TS_CONTENTS;
+    IDispatch* contents = nullptr;
+    HRESULT hr = index.bstrVal ? CreateChild(index, type, VARIANT_TRUE, nullptr, &contents) : E_OUTOFMEMORY;
+    VariantClear(&index);
+    if (FAILED(hr))
+        return hr;
+    index.vt = VT_I4;
+    index.lVal = 0;
+    type.lVal = TS_CONTAINER;
+    IDispatch* node = nullptr;
+    hr = static_cast<CHostNode*>(static_cast<ITsDocument*>(contents))->CreateChild(index, type, VARIANT_FALSE, nullptr, &node);
+    contents->Release();
+    if (FAILED(hr) || rules.noRasterBlock) {
+        if (node)
+            node->Release();
+        return hr;
+    }
+    type.lVal = TS_RASTER_BLOCK;
+    IDispatch* block = nullptr;
+    hr = static_cast<CHostNode*>(static_cast<ITsDocument*>(node))->CreateChild(index, type, VARIANT_FALSE, nullptr, &block);
+    node->Release();
+    if (FAILED(hr))
+        return hr;
+    auto* raster = static_cast<CHostNode*>(static_cast<ITsDocument*>(block));
+    VARIANT bits;
+    VariantInit(&bits);
+    bits.vt = VT_I4;
+    bits.lVal = rules.bitsPerPixel;
+    BSTR name = SysAllocString(u"BitsPerPixel");
+    hr = name ? raster->PutAttribute(name, bits, 2) : E_OUTOFMEMORY;
+    SysFreeString(name);
+    if (SUCCEEDED(hr) && rules.supplyDib) {
+        hr = raster->MakeRasterStorage(1, 1, rules.bitsPerPixel, 0, nullptr);
+        if (SUCCEEDED(hr))
+            std::fill(raster->m_raster.begin(), raster->m_raster.end(), BYTE{0xFF});
+    }
+    raster->m_calls.clear(); // the picture's making is the host's own business
+    block->Release();
+    return hr;
 }
 
 HRESULT CHostNode::EndObject()
@@ -463,18 +562,33 @@ HRESULT CHostNode::EndClipRegion()
 }
 
 HRESULT CHostNode::CreateRasterStorage(LONG Columns, LONG Rows, LONG BitsPerPixel, LONG XResolution,
-                                       LONG YResolution, BSTR Compression, LONG ColorCount, const DWORD*)
+                                       LONG YResolution, BSTR Compression, LONG ColorCount, const DWORD* ColorTable)
 {
+    std::string table;
+    for (LONG i = 0; ColorTable && i < ColorCount && i < 4; ++i) {
+        char entry[12];
+        std::snprintf(entry, sizeof entry, " %06X", static_cast<unsigned>(ColorTable[i]));
+        table += entry;
+    }
     Record("CreateRasterStorage " + std::to_string(Columns) + "x" + std::to_string(Rows) + " " +
            std::to_string(BitsPerPixel) + " bpp " + std::to_string(XResolution) + "," + std::to_string(YResolution) +
-           " \"" + Utf8(Compression) + "\" colours " + std::to_string(ColorCount));
-    if (Columns <= 0 || Rows <= 0 || BitsPerPixel <= 0 || BitsPerPixel > 32)
+           " \"" + Utf8(Compression) + "\" colours " + std::to_string(ColorCount) + table +
+           (ColorCount > 4 && ColorTable ? " ..." : ""));
+    return MakeRasterStorage(Columns, Rows, BitsPerPixel, ColorCount, ColorTable);
+}
+
+HRESULT CHostNode::MakeRasterStorage(LONG columns, LONG rows, LONG bitsPerPixel, LONG colorCount,
+                                     const DWORD* colorTable)
+{
+    if (columns <= 0 || rows <= 0 || bitsPerPixel <= 0 || bitsPerPixel > 32 || colorCount < 0 || colorCount > 65536)
         return E_INVALIDARG;
     try {
-        m_bitsPerPixel = BitsPerPixel;
-        m_rasterRows = Rows;
-        m_rasterBytesPerRow = static_cast<LONG>((static_cast<long long>(Columns) * BitsPerPixel + 7) / 8);
-        m_raster.assign(static_cast<size_t>(m_rasterBytesPerRow) * static_cast<size_t>(Rows), 0);
+        m_bitsPerPixel = bitsPerPixel;
+        m_rasterRows = rows;
+        m_rasterColumns = columns;
+        m_rasterBytesPerRow = static_cast<LONG>((static_cast<long long>(columns) * bitsPerPixel + 7) / 8);
+        m_raster.assign(static_cast<size_t>(m_rasterBytesPerRow) * static_cast<size_t>(rows), 0);
+        m_colorTable.assign(colorTable ? colorTable : nullptr, colorTable ? colorTable + colorCount : nullptr);
         return S_OK;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -483,8 +597,14 @@ HRESULT CHostNode::CreateRasterStorage(LONG Columns, LONG Rows, LONG BitsPerPixe
 
 HRESULT CHostNode::AddScanline1(LONG RasterType, LONG Row, LONG Count, LONG Bytes, const BYTE* Data)
 {
+    std::string bytes;
+    for (LONG i = 0; Data && i < Bytes && i < 16; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%s%02X", i ? "" : " ", Data[i]);
+        bytes += hex;
+    }
     Record("AddScanline1 " + std::to_string(RasterType) + " row " + std::to_string(Row) + " " +
-           std::to_string(Count) + " " + std::to_string(Bytes));
+           std::to_string(Count) + " " + std::to_string(Bytes) + bytes + (Bytes > 16 ? "..." : ""));
     if (!Data || Row < 0 || Row >= m_rasterRows || Bytes < 0)
         return E_INVALIDARG;
     size_t n = static_cast<size_t>(std::min(Bytes, m_rasterBytesPerRow));
@@ -498,7 +618,42 @@ HRESULT CHostNode::GetDib(VARIANT* Dib)
     if (!Dib)
         return E_POINTER;
     VariantInit(Dib);
-    return E_NOTIMPL;
+    if (m_raster.empty())
+        return E_FAIL;
+    // A packed DIB: header, colour table, rows top-down padded to 4 bytes.
+    gdi::BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = m_rasterColumns;
+    header.biHeight = -m_rasterRows;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(m_bitsPerPixel);
+    header.biCompression = gdi::BI_RGB;
+    const size_t stride = (static_cast<size_t>(m_rasterBytesPerRow) + 3) & ~size_t{3};
+    header.biSizeImage = static_cast<DWORD>(stride * static_cast<size_t>(m_rasterRows));
+    header.biClrUsed = static_cast<DWORD>(m_colorTable.size());
+    std::vector<DWORD> table = m_colorTable;
+    if (table.empty() && m_bitsPerPixel <= 8)
+        for (DWORD i = 0, n = DWORD{1} << m_bitsPerPixel; i < n; ++i)
+            table.push_back((i * 255 / (n - 1)) * 0x010101u);
+    const size_t size = sizeof header + table.size() * sizeof(DWORD) + header.biSizeImage;
+    win32::HGLOBAL block = win32::GlobalAlloc(win32::GHND, size);
+    auto* bytes = static_cast<BYTE*>(block ? win32::GlobalLock(block) : nullptr);
+    if (!bytes) {
+        win32::GlobalFree(block);
+        return E_OUTOFMEMORY;
+    }
+    std::memcpy(bytes, &header, sizeof header);
+    if (!table.empty())
+        std::memcpy(bytes + sizeof header, table.data(), table.size() * sizeof(DWORD));
+    BYTE* bits = bytes + sizeof header + table.size() * sizeof(DWORD);
+    for (LONG r = 0; r < m_rasterRows; ++r)
+        std::memcpy(bits + static_cast<size_t>(r) * stride,
+                    m_raster.data() + static_cast<size_t>(r) * static_cast<size_t>(m_rasterBytesPerRow),
+                    static_cast<size_t>(m_rasterBytesPerRow));
+    win32::GlobalUnlock(block);
+    Dib->vt = TS_DIB_VARIANT_TYPE;
+    Dib->byref = block;
+    return S_OK;
 }
 
 std::string CHostNode::Tree()

@@ -24,6 +24,20 @@ struct HostRules {
     std::vector<LONG> failingTypes; // CreateChild of these types fails with E_FAIL
 };
 
+// What a nested document made by ProgID gives back when it opens an image stream (it decodes
+// none): a "Contents" child whose first node holds one raster block that tells bitsPerPixel;
+// with supplyDib the block holds one white pixel, so GetDib has a picture to hand out.
+struct HostImageRules {
+    bool openFails = false;
+    bool noRasterBlock = false;
+    bool supplyDib = false;
+    LONG bitsPerPixel = 24;
+    // The calls of every nested document released so far, one line each.
+    std::vector<std::string> documentCalls;
+};
+// Process-wide, for the documents that the filter makes by ProgID; tests reset it.
+HostImageRules& NestedImageRules();
+
 // A new node of an object type, with one reference; null when memory runs out.
 CHostNode* NewHostNode(LONG type, std::u16string name, const HostRules* rules);
 
@@ -39,6 +53,7 @@ public:
     CHostNode(LONG type, std::u16string name, const HostRules* rules);
 
     LONG ObjectType() const { return m_type; }
+    void MarkNested() { m_nested = true; }
     // Rules for the nodes made below this one (the document's own copy).
     HostRules& Rules() { return m_ownRules; }
 
@@ -47,6 +62,8 @@ public:
     LONG AttributeType(const std::u16string& name) const;
     size_t ChildCount() const { return m_children.size(); }
     CHostNode* Child(size_t i) const { return m_children[i].node; }
+    // The descriptor handed out when the child was added, or null.
+    IDispatch* ChildDescriptor(size_t i) const { return m_children[i].descriptor; }
     CHostNode* FindChild(const VARIANT& index) const;
 
     // IUnknown
@@ -120,12 +137,16 @@ private:
         VARIANT index;
         CHostNode* node;
         bool isProtected;
+        IDispatch* descriptor; // kept, so what was done to it can be read back
     };
 
     bool Answers(REFIID riid) const;
     void Record(std::string line) { m_calls.push_back(std::move(line)); }
     HRESULT Insert(const VARIANT& index, CHostNode* node, bool isProtected, VARIANT* descriptor);
     void AppendTree(std::string& out, int depth, bool isProtected);
+    // A nested document's picture, as NestedImageRules describe it.
+    HRESULT MakeNestedImage(const HostImageRules& rules);
+    HRESULT MakeRasterStorage(LONG columns, LONG rows, LONG bitsPerPixel, LONG colorCount, const DWORD* colorTable);
 
     LONG m_type;
     std::u16string m_name;
@@ -135,6 +156,10 @@ private:
     std::vector<ChildEntry> m_children;
     std::vector<std::string> m_calls;
     std::vector<BYTE> m_raster; // rows of the raster block, as stored
+    std::vector<DWORD> m_colorTable;
+    std::vector<BYTE> m_opened; // the stream a document was opened on
+    bool m_nested = false;      // made by ProgID: its calls go to NestedImageRules on release
+    LONG m_rasterColumns = 0;
     LONG m_rasterBytesPerRow = 0;
     LONG m_rasterRows = 0;
     LONG m_bitsPerPixel = 0;

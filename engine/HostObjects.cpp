@@ -261,6 +261,8 @@ HRESULT CreateNode(IUnknown* outer, REFIID riid, void** object)
     CHostNode* node = NewHostNode(Type, Type == TS_DOCUMENT ? u"Document" : u"RasterBlock", nullptr);
     if (!node)
         return E_OUTOFMEMORY;
+    if (Type == TS_DOCUMENT)
+        node->MarkNested();
     HRESULT hr = node->QueryInterface(riid, object);
     node->Release();
     return hr;

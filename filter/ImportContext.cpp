@@ -69,9 +69,35 @@ void CTsImportContext::ImportPrepareFile(WT_File& file, TS_IMPORT_ROAD road)
     file.set_stream_close_action(&ImportStreamCloseAction);
     file.set_stream_read_action(&ImportStreamReadAction);
     file.set_stream_seek_action(&ImportStreamSeekAction);
-    // The drawing, attribute and structure callbacks join here by road as they are built;
-    // until then every kind keeps the toolkit's default action.
-    (void)road;
+    // Every other kind keeps the toolkit's default action.
+    file.set_visibility_action(&ImportVisibilityAction);
+    file.set_polyline_action(&ImportPolylineAction);
+    file.set_polygon_action(&ImportPolygonAction);
+    file.set_polytriangle_action(&ImportPolytriangleAction);
+    file.set_gouraud_polyline_action(&ImportGouraudPolylineAction);
+    file.set_outline_ellipse_action(&ImportOutlineEllipseAction);
+    file.set_filled_ellipse_action(&ImportFilledEllipseAction);
+    file.set_contour_set_action(&ImportContourSetAction);
+    file.set_font_action(&ImportFontAction);
+    file.set_text_action(&ImportTextAction);
+    file.set_named_view_action(&ImportNamedViewAction);
+    file.set_viewport_action(&ImportViewportAction);
+    file.set_line_weight_action(&ImportLineWeightAction);
+    file.set_url_action(&ImportURLAction);
+    file.set_layer_action(&ImportLayerAction);
+    file.set_embed_action(&ImportEmbedAction);
+    file.set_image_action(&ImportImageAction);
+    file.set_png_group4_image_action(&ImportPNGGroup4ImageAction);
+    file.set_embedded_font_action(&ImportEmbeddedFontAction);
+    file.set_node_action(&ImportNodeAction);
+    file.set_user_data_action(&ImportUserDataAction);
+    file.set_merge_control_action(&ImportMergeControlAction);
+    if (road == TS_IMPORT_PACKAGE) {
+        file.set_gouraud_polytriangle_action(&ImportGouraudPolytriangleAction);
+        file.set_view_action(&ImportViewAction);
+        file.set_group_begin_action(&ImportGroupBeginAction);
+        file.set_fill_action(&ImportFillAction);
+    }
 }
 
 WT_Result CTsImportContext::ImportStreamOpenAction(WT_File& file)
@@ -176,21 +202,29 @@ void CTsImportContext::ResetImportColorState()
 WT_Result CTsImportContext::ImportLookupColor(CTsImportContext& context, WT_File& file)
 {
     WT_RGBA32 rgba = file.rendition().color().rgba();
-    LONG color = ImportPackColor(rgba);
-    if (color != context.m_lastColor) {
-        if (context.m_vectorBlock) {
-            context.m_vectorBlock->AppendDrawColor2(color);
-            context.m_vectorBlock->AppendFillColor2(color);
-        }
-        context.m_lastColor = color;
-    }
-    int32_t pen = context.ImportAddPaletteColor(rgba.m_r, rgba.m_g, rgba.m_b);
-    if (pen != context.m_lastPen) {
-        context.m_lastPen = pen;
-        if (context.m_vectorBlock)
-            context.m_vectorBlock->AppendPen(pen);
-    }
+    context.ImportSendColor(ImportPackColor(rgba));
+    context.ImportSendPen(context.ImportAddPaletteColor(rgba.m_r, rgba.m_g, rgba.m_b));
     return WT_Result::Ok;
+}
+
+void CTsImportContext::ImportSendColor(LONG color)
+{
+    if (color == m_lastColor)
+        return;
+    if (m_vectorBlock) {
+        m_vectorBlock->AppendDrawColor2(color);
+        m_vectorBlock->AppendFillColor2(color);
+    }
+    m_lastColor = color;
+}
+
+void CTsImportContext::ImportSendPen(int32_t pen)
+{
+    if (pen == m_lastPen)
+        return;
+    m_lastPen = pen;
+    if (m_vectorBlock)
+        m_vectorBlock->AppendPen(pen);
 }
 
 WT_Result CTsImportContext::ImportSetPageTransform(WT_Plot_Info& plotInfo, WT_File& file)

@@ -11,6 +11,9 @@
 #include "w2d/stream/file.h"
 
 class WT_Plot_Info;
+class WT_Ellipse;
+class WT_Gouraud_Point_Set;
+class WT_Image_Base;
 
 // The roads an import reads streams on; they install different action callbacks.
 enum TS_IMPORT_ROAD {
@@ -73,6 +76,9 @@ public:
     static WT_Result ImportLookupColor(CTsImportContext& context, WT_File& file);
     int32_t ImportAddPaletteColor(uint8_t red, uint8_t green, uint8_t blue);
     void ResetImportColorState();
+    // A packed colour as draw and fill colour, and a pen, each sent only when it changes.
+    void ImportSendColor(LONG color);
+    void ImportSendPen(int32_t pen);
     // 0x00BBGGRR from a stream colour.
     static LONG ImportPackColor(const WT_RGBA32& color);
 
@@ -83,9 +89,54 @@ public:
     POINT ImportMapPoint(const WT_Logical_Point& point) const;
     LONG ImportMapLength(LONG length) const;
 
+    // Geometry callbacks (ImportGeometry.cpp).
+    static WT_Result ImportPolylineAction(WT_Polyline& object, WT_File& file);
+    static WT_Result ImportPolygonAction(WT_Polygon& object, WT_File& file);
+    static WT_Result ImportPolytriangleAction(WT_Polytriangle& object, WT_File& file);
+    static WT_Result ImportGouraudPolylineAction(WT_Gouraud_Polyline& object, WT_File& file);
+    static WT_Result ImportGouraudPolytriangleAction(WT_Gouraud_Polytriangle& object, WT_File& file);
+    static WT_Result ImportOutlineEllipseAction(WT_Outline_Ellipse& object, WT_File& file);
+    static WT_Result ImportFilledEllipseAction(WT_Filled_Ellipse& object, WT_File& file);
+    static WT_Result ImportEllipse(WT_Ellipse& object, WT_File& file, int32_t filled);
+    static CTsImportContext* ImportGouraudStart(WT_Gouraud_Point_Set& object, WT_File& file, std::vector<POINT>& points,
+                                                LONG& color);
+    static WT_Result ImportContourSetAction(WT_Contour_Set& object, WT_File& file);
+    // Draws the pieces of p0-p1 inside the contour; false when there is no contour.
+    static bool ClipSegmentToContour(ITsVectorBlock* block, const POINT* contour, int32_t count, POINT p0, POINT p1);
+    void ImportEmitPolyPolygon(const POINT* points, const LONG* counts, int32_t contours, LONG filled);
+    // A link area over a drawable's box (min x, min y, max x, max y), while a URL is in effect.
+    void ImportAddLinkArea(double minX, double minY, double maxX, double maxY);
+
+    // Attribute and structure callbacks (ImportAttributes.cpp).
+    static WT_Result ImportVisibilityAction(WT_Visibility& object, WT_File& file);
+    static WT_Result ImportFillAction(WT_Fill& object, WT_File& file);
+    static WT_Result ImportLayerAction(WT_Layer& object, WT_File& file);
+    static WT_Result ImportLineWeightAction(WT_Line_Weight& object, WT_File& file);
+    static WT_Result ImportMergeControlAction(WT_Merge_Control& object, WT_File& file);
+    static WT_Result ImportNamedViewAction(WT_Named_View& object, WT_File& file);
+    static WT_Result ImportViewportAction(WT_Viewport& object, WT_File& file);
+    static WT_Result ImportURLAction(WT_URL& object, WT_File& file);
+    static WT_Result ImportEmbedAction(WT_Embed& object, WT_File& file);
+    static WT_Result ImportViewAction(WT_View& object, WT_File& file);
+    static WT_Result ImportEmbeddedFontAction(WT_Embedded_Font& object, WT_File& file);
+    static WT_Result ImportNodeAction(WT_Object_Node& object, WT_File& file);
+    static WT_Result ImportUserDataAction(WT_UserData& object, WT_File& file);
+    static WT_Result ImportGroupBeginAction(WT_Group_Begin& object, WT_File& file);
+
+    // Image callbacks (ImportImages.cpp).
+    static WT_Result ImportImageAction(WT_Image& object, WT_File& file);
+    static WT_Result ImportImageAsDocument(WT_Image_Base& object, WT_File& file, const WCHAR* extension);
+    static WT_Result ImportPNGGroup4ImageAction(WT_PNG_Group4_Image& object, WT_File& file);
+    // Adds a raster to the node and places it over min-max (rows and columns of its pixels).
+    // Nested rasters tell their own bits per pixel.
+    void ImportPlaceRaster(ITsRasterBlock* raster, POINT min, POINT max, LONG columns, LONG rows, LONG bitsPerPixel,
+                           bool nested);
+
     // Font and text callbacks: the font state of the context, and text drawn as glyph outlines.
     static WT_Result ImportFontAction(WT_Font& font, WT_File& file);
     static WT_Result ImportTextAction(WT_Text& text, WT_File& file);
+    // One contour to the vector block (the renderer's per-contour sink).
+    void ImportEmitPolygon(const POINT* points, LONG count, LONG filled);
 
     // The context's members, shared by the callbacks.
     uint32_t m_bytesRead = 0;

@@ -24,6 +24,9 @@ inline constexpr IID IID_ITsBlockRefs = {0x17B77943, 0x6607, 0x4DA5, {0xA8, 0xAF
 inline constexpr IID IID_ITsHyperLink = {0x9C73E277, 0xEE0C, 0x4428, {0xAA, 0x65, 0x2C, 0x52, 0xE9, 0x93, 0x31, 0x0A}};
 inline constexpr IID IID_ITsNamedViews = {0xD333716A, 0xBF06, 0x40C6, {0xAD, 0x20, 0xD1, 0xEA, 0x69, 0xCE, 0xB0, 0x09}};
 
+// How ITsRasterBlock::GetDib hands its memory block over.
+inline constexpr VARTYPE TS_DIB_VARIANT_TYPE = VT_BYREF | VT_UI1;
+
 struct ITsFilters : IDispatch {
 protected:
     ~ITsFilters() = default;
@@ -129,7 +132,9 @@ struct ITsRasterBlock : IDispatch {
                                         LONG YResolution, BSTR Compression, LONG ColorCount,
                                         const DWORD* ColorTable) = 0;
     virtual HRESULT AddScanline1(LONG RasterType, LONG Row, LONG Count, LONG Bytes, const BYTE* Data) = 0;
-    // The block's picture as a device-independent bitmap in a global memory block.
+    // The block's picture as a packed device-independent bitmap (header, colour table, bits)
+    // in a movable global memory block that the caller frees: Dib->vt is
+    // TS_DIB_VARIANT_TYPE and Dib->byref the block's HGLOBAL.
     virtual HRESULT GetDib(VARIANT* Dib) = 0;
 
 protected:

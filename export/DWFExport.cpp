@@ -85,6 +85,34 @@ DWFUtil::Vector<double> Values(std::initializer_list<double> values)
     return v;
 }
 
+// The stream points of a call, on the stack when the list is short.
+class StreamPoints {
+public:
+    StreamPoints(const double* xy, size_t count) : m_count(count)
+    {
+        WT_Logical_Point* out = m_small;
+        if (count > kSmall) {
+            m_large.resize(count);
+            out = m_large.data();
+        }
+        for (size_t i = 0; i < count; ++i)
+            out[i] = WT_Logical_Point(ImportTruncate32(xy[2 * i]), ImportTruncate32(xy[2 * i + 1]));
+        m_points = out;
+    }
+    StreamPoints(const StreamPoints&) = delete;
+    StreamPoints& operator=(const StreamPoints&) = delete;
+
+    WT_Logical_Point const* data() const { return m_points; }
+    size_t size() const { return m_count; }
+
+private:
+    static constexpr size_t kSmall = 16;
+    WT_Logical_Point m_small[kSmall];
+    std::vector<WT_Logical_Point> m_large;
+    WT_Logical_Point* m_points = nullptr;
+    size_t m_count;
+};
+
 } // namespace
 
 // Holds the manager, which is deleted as its own class.
@@ -428,13 +456,6 @@ WT_Result CDWFExport::WritePolyline(WT_Logical_Point const* points, WT_Integer32
     return WT_Polyline(count, points, false).serialize(*m_stream);
 }
 
-void CDWFExport::ToPoints(const double* points, LONG count, std::vector<WT_Logical_Point>& out)
-{
-    out.resize(static_cast<size_t>(count));
-    for (LONG i = 0; i < count; ++i)
-        out[i] = WT_Logical_Point(ImportTruncate32(points[2 * i]), ImportTruncate32(points[2 * i + 1]));
-}
-
 HRESULT CDWFExport::DrawPoints(const double* points, LONG count, bool polygon, bool dashable)
 {
     // A point list of none has no encoding.
@@ -443,23 +464,22 @@ HRESULT CDWFExport::DrawPoints(const double* points, LONG count, bool polygon, b
     if (points == nullptr)
         return E_POINTER;
     return Guarded([&] {
-        std::vector<WT_Logical_Point> list;
-        ToPoints(points, count, list);
+        StreamPoints list(points, static_cast<size_t>(count));
         if (polygon)
             return WT_Polygon(count, list.data(), false).serialize(*m_stream);
         if (dashable && m_dashed && m_dashCount > 0)
-            return DashWalk(list);
+            return DashWalk(list.data(), list.size());
         return WritePolyline(list.data(), count);
     });
 }
 
-WT_Result CDWFExport::DashWalk(std::vector<WT_Logical_Point> const& points)
+WT_Result CDWFExport::DashWalk(WT_Logical_Point const* points, size_t count)
 {
     uint64_t period = 0;
     for (LONG i = 0; i < m_dashCount; ++i)
         period += static_cast<uint64_t>(m_dashes[i] > 0 ? m_dashes[i] : 0);
     uint64_t steps = 0;
-    for (size_t i = 1; i < points.size(); ++i) {
+    for (size_t i = 1; i < count; ++i) {
         const int64_t dx = int64_t(points[i].m_x) - points[i - 1].m_x;
         const int64_t dy = int64_t(points[i].m_y) - points[i - 1].m_y;
         steps += static_cast<uint64_t>(std::max(std::llabs(dx), std::llabs(dy)));
@@ -471,7 +491,7 @@ WT_Result CDWFExport::DashWalk(std::vector<WT_Logical_Point> const& points)
     if (!solid && steps / period * static_cast<uint64_t>(m_dashCount) / 2 > kMaxDashesPerCall)
         solid = true;
     if (solid)
-        return WritePolyline(points.data(), static_cast<WT_Integer32>(points.size()));
+        return WritePolyline(points, static_cast<WT_Integer32>(count));
 
     LONG index = 0;
     uint64_t remaining = static_cast<uint64_t>(m_dashes[0]);
@@ -484,7 +504,7 @@ WT_Result CDWFExport::DashWalk(std::vector<WT_Logical_Point> const& points)
             result = r;
     };
 
-    for (size_t i = 1; i < points.size(); ++i) {
+    for (size_t i = 1; i < count; ++i) {
         const WT_Logical_Point from = points[i - 1];
         const int64_t dx = int64_t(points[i].m_x) - from.m_x;
         const int64_t dy = int64_t(points[i].m_y) - from.m_y;
@@ -585,8 +605,7 @@ HRESULT CDWFExport::DrawPolyPolygon(const double* points, const LONG* counts, LO
     if (points == nullptr)
         return E_POINTER;
     return Guarded([&] {
-        std::vector<WT_Logical_Point> list;
-        ToPoints(points, static_cast<LONG>(total), list);
+        StreamPoints list(points, static_cast<size_t>(total));
         return WT_Contour_Set(*m_stream, static_cast<WT_Integer32>(kept.size()), kept.data(),
                               static_cast<WT_Integer32>(total), list.data(), true)
             .serialize(*m_stream);

@@ -64,9 +64,8 @@ private:
     template <class Write>
     HRESULT Guarded(Write&& write);
     HRESULT DrawPoints(const double* points, LONG count, bool polygon, bool dashable);
-    static void ToPoints(const double* points, LONG count, std::vector<WT_Logical_Point>& out);
     WT_Result WritePolyline(WT_Logical_Point const* points, WT_Integer32 count);
-    WT_Result DashWalk(std::vector<WT_Logical_Point> const& points);
+    WT_Result DashWalk(WT_Logical_Point const* points, size_t count);
 
     std::unique_ptr<WT_File> m_stream;
     std::string m_streamPath;

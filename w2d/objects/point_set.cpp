@@ -232,8 +232,14 @@ WT_Result WT_Point_Set::serialize_binary(WT_File& file, WT_Byte opcode_32, WT_By
         return r;
     if ((r = file.write_count(n)) != WT_Result::Ok)
         return r;
-    WT_Logical_Point slice_32[Slice];
-    WT_Logical_Point_16 slice_16[Slice];
+    // Left unconstructed: zeroing both slices cost more than the points of a short list.
+    union Slices {
+        Slices() {}
+        WT_Logical_Point p32[Slice];
+        WT_Logical_Point_16 p16[Slice];
+    } slices;
+    WT_Logical_Point* const slice_32 = slices.p32;
+    WT_Logical_Point_16* const slice_16 = slices.p16;
     // With a trailer every point is followed by its data, so points go out one at a time.
     WT_Integer32 const step = trailer ? 1 : Slice;
     for (WT_Integer32 i = 0; i < n; i += step) {

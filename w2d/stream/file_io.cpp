@@ -1,5 +1,6 @@
 // The operand layer: the one read path (put-back FIFO, pending skips, compressed blocks),
 // the binary and ASCII readers built on it, and the writers.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -1115,27 +1116,39 @@ WT_Result WT_File::write_uint16_array(int count, WT_Unsigned_Integer16 const* un
     return write(static_cast<int>(raw.size()), raw.data());
 }
 
-WT_Result WT_File::write_points(int count, WT_Logical_Point const* points)
+namespace {
+
+// Points go out through a fixed buffer a run at a time: a short point list costs no allocation.
+// Each coordinate is written little-endian in Bytes bytes.
+template <int Bytes, class Point>
+WT_Result write_point_runs(WT_File& file, int count, Point const* points)
 {
-    std::vector<WT_Byte> raw;
-    raw.reserve(static_cast<std::size_t>(count > 0 ? count : 0) * 8);
-    for (int i = 0; i < count; ++i)
-        for (WT_Integer32 v : {points[i].m_x, points[i].m_y})
-            for (int k = 0; k < 4; ++k)
-                raw.push_back(static_cast<WT_Byte>(static_cast<WT_Unsigned_Integer32>(v) >> (8 * k)));
-    return write(static_cast<int>(raw.size()), raw.data());
+    constexpr int Run = 256;
+    WT_Byte raw[Run * 2 * Bytes];
+    for (int i = 0; i < count; i += Run) {
+        const int n = std::min(Run, count - i);
+        WT_Byte* out = raw;
+        for (int k = 0; k < n; ++k)
+            for (auto v : {points[i + k].m_x, points[i + k].m_y})
+                for (int b = 0; b < Bytes; ++b)
+                    *out++ = static_cast<WT_Byte>(static_cast<WT_Unsigned_Integer32>(v) >> (8 * b));
+        WT_Result result = file.write(n * 2 * Bytes, raw);
+        if (result != WT_Result::Ok)
+            return result;
+    }
+    return WT_Result::Ok;
 }
+
+} // namespace
 
 WT_Result WT_File::write_points_16(int count, WT_Logical_Point_16 const* points)
 {
-    std::vector<WT_Byte> raw;
-    raw.reserve(static_cast<std::size_t>(count > 0 ? count : 0) * 4);
-    for (int i = 0; i < count; ++i)
-        for (WT_Integer16 v : {points[i].m_x, points[i].m_y}) {
-            raw.push_back(static_cast<WT_Byte>(static_cast<WT_Unsigned_Integer16>(v)));
-            raw.push_back(static_cast<WT_Byte>(static_cast<WT_Unsigned_Integer16>(v) >> 8));
-        }
-    return write(static_cast<int>(raw.size()), raw.data());
+    return write_point_runs<2>(*this, count, points);
+}
+
+WT_Result WT_File::write_points(int count, WT_Logical_Point const* points)
+{
+    return write_point_runs<4>(*this, count, points);
 }
 
 WT_Result WT_File::write_string(char const* text)

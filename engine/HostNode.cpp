@@ -8,6 +8,7 @@
 #include "engine/HostObjects.h"
 #include "platform/com/WideText.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/wingdi.h"
 #include "platform/win32/global_memory.h"
 
 namespace engine {
@@ -526,16 +527,27 @@ HRESULT CHostNode::AppendVectorTextEnd()
     return S_OK;
 }
 
-HRESULT CHostNode::AppendTextElement(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY)
+HRESULT CHostNode::AppendTextElement(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY, double Angle, LONG Height,
+                                     LONG Alignment, BSTR Text)
 {
     Record("AppendTextElement " + std::to_string(MinX) + "," + std::to_string(MinY) + " " + std::to_string(MaxX) +
-           "," + std::to_string(MaxY));
+           "," + std::to_string(MaxY) + " " + NumberText(Angle) + " " + std::to_string(Height) + " " +
+           std::to_string(Alignment) + " \"" + Utf8(Text) + "\"");
     return S_OK;
 }
 
 HRESULT CHostNode::AppendLogFont(LONG Size, const void* LogFont)
 {
-    Record("AppendLogFont " + std::to_string(Size) + (LogFont ? "" : " null"));
+    std::string font;
+    // A record of the system's size shows its height, escapement and face name.
+    if (LogFont && Size == static_cast<LONG>(sizeof(win32::LOGFONTW))) {
+        win32::LOGFONTW record;
+        std::memcpy(&record, LogFont, sizeof record);
+        record.lfFaceName[31] = 0;
+        font = " " + std::to_string(record.lfHeight) + " " + std::to_string(record.lfEscapement) + " \"" +
+               Utf8(record.lfFaceName) + "\"";
+    }
+    Record("AppendLogFont " + std::to_string(Size) + (LogFont ? font : " null"));
     return S_OK;
 }
 

@@ -108,7 +108,8 @@ public:
     HRESULT AppendText(LONG X, LONG Y, BSTR Text) override;
     HRESULT AppendVectorTextStart(BSTR Text) override;
     HRESULT AppendVectorTextEnd() override;
-    HRESULT AppendTextElement(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY) override;
+    HRESULT AppendTextElement(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY, double Angle, LONG Height, LONG Alignment,
+                              BSTR Text) override;
     HRESULT AppendLogFont(LONG Size, const void* LogFont) override;
     HRESULT AppendDib(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY, LONG Size, const void* Bits,
                       DWORD RasterOperation) override;

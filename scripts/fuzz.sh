@@ -13,7 +13,7 @@ for bin in "$build"/fuzz/fuzz_*; do
   [ -d "$seeds/$name" ] && cp -r "$seeds/$name/." "$corpus/"
   # Archives keep their directory at the end: a seed cut to a shorter length loses it.
   max_len=65536
-  case $name in zip_reader|package_reader) max_len=1048576 ;; esac
+  case $name in zip_reader|package_reader|glyph_outline|filter_open|embedded_font) max_len=1048576 ;; esac
   echo "fuzz: $name ($(ls "$corpus" | wc -l) seeds, ${secs}s)"
   "$bin" -max_total_time="$secs" -max_len="$max_len" -rss_limit_mb=2048 -timeout=20 \
     -artifact_prefix="$build/crash-$name-" "$corpus" >"$build/fuzz-$name.log" 2>&1 &

@@ -112,7 +112,9 @@ struct ITsVectorBlock : IDispatch {
     virtual HRESULT AppendText(LONG X, LONG Y, BSTR Text) = 0;
     virtual HRESULT AppendVectorTextStart(BSTR Text) = 0;
     virtual HRESULT AppendVectorTextEnd() = 0;
-    virtual HRESULT AppendTextElement(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY) = 0;
+    // A searchable text over its box: angle in degrees, height in stream units.
+    virtual HRESULT AppendTextElement(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY, double Angle, LONG Height,
+                                      LONG Alignment, BSTR Text) = 0;
     // A font record of Size bytes as the system's font description.
     virtual HRESULT AppendLogFont(LONG Size, const void* LogFont) = 0;
     virtual HRESULT AppendDib(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY, LONG Size, const void* Bits,

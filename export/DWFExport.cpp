@@ -99,6 +99,7 @@ public:
             out[i] = WT_Logical_Point(ImportTruncate32(xy[2 * i]), ImportTruncate32(xy[2 * i + 1]));
         m_points = out;
     }
+    ~StreamPoints() {}
     StreamPoints(const StreamPoints&) = delete;
     StreamPoints& operator=(const StreamPoints&) = delete;
 
@@ -107,7 +108,10 @@ public:
 
 private:
     static constexpr size_t kSmall = 16;
-    WT_Logical_Point m_small[kSmall];
+    // Left unconstructed: every used point is assigned before it is read.
+    union {
+        WT_Logical_Point m_small[kSmall];
+    };
     std::vector<WT_Logical_Point> m_large;
     WT_Logical_Point* m_points = nullptr;
     size_t m_count;

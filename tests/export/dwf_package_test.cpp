@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dwf/package/EPlotDwfReader.h"
 #include "export/DWFExport.h"
 #include "tests/dwf/package/IndependentReaders.h"
 #include "tests/export/export_support.h"
@@ -130,6 +131,17 @@ TEST_F(PackagePages, TwoPagesAsIndependentToolsSeeThem)
     EXPECT_EQ(global.find("Sheet 2"), std::string::npos) << global;
     for (const char* text : {"Tessaron Software", "TsFilter_DWF6", "Conversion", "publisher", "ePlot"})
         EXPECT_NE(m[5].bytes.find(text), std::string::npos) << text;
+
+    // The project's own reader finds the two pages in order.
+    try {
+        DWFEPlot::EPlotDwfReader reader(DWFUtil::String(path().c_str()), DWFUtil::String(""));
+        DWFUtil::Vector<DWFEPlot::EPlotPageRef> pages = reader.getPages();
+        ASSERT_EQ(pages.size(), 2u);
+        EXPECT_TRUE(pages[0]->name() == "Sheet 1");
+        EXPECT_TRUE(pages[1]->name() == "Sheet 2");
+    } catch (...) {
+        ADD_FAILURE() << "the package reader refused the package";
+    }
 
     // The first page's stream carries the line style set at opening; the next starts plain.
     EXPECT_EQ(line_styles_in(m[0].bytes), 1);

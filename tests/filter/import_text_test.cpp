@@ -65,12 +65,21 @@ public:
         for (const Writer& w : writers)
             w(out);
         EXPECT_EQ(out.close(), WT_Result::Ok);
+        if (FILE* f = std::fopen(path_.c_str(), "rb")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+                bytes_.append(buffer, n);
+            std::fclose(f);
+        }
     }
     ~PageFile() { std::remove(path_.c_str()); }
     const std::string& path() const { return path_; }
+    const std::string& bytes() const { return bytes_; }
 
 private:
     std::string path_;
+    std::string bytes_;
 };
 
 struct Box {
@@ -143,6 +152,9 @@ protected:
     Calls Read(const std::vector<Writer>& writers)
     {
         PageFile page(writers);
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        tsf_test::write_fuzz_seed("filter_callbacks",
+                                  std::string("text_") + test->name() + "_" + std::to_string(++pagesRead_), page.bytes());
         const size_t blockStart = engine::CallsOf(static_cast<ITsDocument*>(block_)).size();
         const size_t linkStart = engine::CallsOf(context().m_hyperLink).size();
         WT_File file;
@@ -183,6 +195,7 @@ protected:
     }
 
     engine::CHostNode* block_ = nullptr;
+    int pagesRead_ = 0;
 };
 
 TEST_F(ImportTextFixture, UnstretchedTextIsBracketedVectorTextThenATextElementOverItsGlyphs)

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "dwf/package/EPlotAttributes.h"
+#include "platform/win32/immortal.h"
 
 using namespace DWFEPlotDetail;
 using DWFXmlObjects::XmlBooleanAttribute;
@@ -34,7 +35,7 @@ const XmlStringEnum* const* roleTable()
     static const XmlStringEnum* const* table = [] {
         static const XmlStringEnum* roles[kEPlotRoleCount];
         for (uint32_t i = 0; i < kEPlotRoleCount; ++i)
-            roles[i] = new XmlStringEnum(kRoleRows[i].value, String(kRoleRows[i].text), true);
+            roles[i] = win32::KeptForever(new XmlStringEnum(kRoleRows[i].value, String(kRoleRows[i].text), true));
         return roles;
     }();
     return table;

@@ -3,6 +3,7 @@
 #include "dwf/package/ElementWriting.h"
 #include "dwf/package/GuidText.h"
 #include "dwf/package/PackageConstants.h"
+#include "platform/win32/immortal.h"
 
 using namespace DWFPackageDetail;
 using DWFXmlFramework::XmlName;
@@ -33,7 +34,8 @@ void Interface::serialise(XmlSerializer& writer) const
 const Interface& EPlotInterface()
 {
     static const Interface* ePlot = [] {
-        auto* i = new Interface(String(kEPlotInterfaceId), String("ePlot"), String(DWFPackage::kEPlotViewerHref));
+        auto* i = win32::KeptForever(
+            new Interface(String(kEPlotInterfaceId), String("ePlot"), String(DWFPackage::kEPlotViewerHref)));
         i->IncRef(); // never freed through a handle
         return i;
     }();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/win32/handles_impl.h"
+#include "platform/win32/immortal.h"
 
 namespace win32 {
 
@@ -26,7 +27,7 @@ std::mutex& tableLock()
 }
 std::unordered_set<void*>& table()
 {
-    static std::unordered_set<void*>* t = new std::unordered_set<void*>();
+    static std::unordered_set<void*>* t = KeptForever(new std::unordered_set<void*>());
     return *t;
 }
 

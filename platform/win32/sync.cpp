@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/win32/handles_impl.h"
+#include "platform/win32/immortal.h"
 
 namespace win32 {
 
@@ -55,7 +56,7 @@ CRITICAL_SECTION* ProcessCriticalSection()
     // Made once, thread-safely, and kept past static destruction: readers may still be
     // torn down then.
     static CRITICAL_SECTION* section = [] {
-        CRITICAL_SECTION* s = new CRITICAL_SECTION();
+        CRITICAL_SECTION* s = KeptForever(new CRITICAL_SECTION());
         InitializeCriticalSection(s);
         return s;
     }();

@@ -11,6 +11,7 @@
 #include "w2d/stream/file.h"
 
 class WT_Plot_Info;
+class CFontTTF;
 class WT_Ellipse;
 class WT_Gouraud_Point_Set;
 class WT_Image_Base;
@@ -137,6 +138,8 @@ public:
     static WT_Result ImportTextAction(WT_Text& text, WT_File& file);
     // One contour to the vector block (the renderer's per-contour sink).
     void ImportEmitPolygon(const POINT* points, LONG count, LONG filled);
+    // The current font's face and style on a renderer (symbol faces take the symbol set).
+    void ImportSetTextFont(CFontTTF& renderer) const;
 
     // The context's members, shared by the callbacks.
     uint32_t m_bytesRead = 0;

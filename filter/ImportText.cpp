@@ -76,6 +76,13 @@ WT_Result CTsImportContext::ImportFontAction(WT_Font& font, WT_File& file)
     return WT_Result::Ok;
 }
 
+void CTsImportContext::ImportSetTextFont(CFontTTF& renderer) const
+{
+    renderer.SetFaceName(m_faceName);
+    const int32_t characterSet = IsSymbolFace(m_faceName) ? kSymbolCharacterSet : m_characterSet;
+    renderer.SetStyle(m_italic, m_bold, 0, m_pitchAndFamily, characterSet);
+}
+
 WT_Result CTsImportContext::ImportTextAction(WT_Text& text, WT_File& file)
 {
     CTsImportContext* c = ImportContextOf(file);
@@ -104,9 +111,7 @@ WT_Result CTsImportContext::ImportTextAction(WT_Text& text, WT_File& file)
     std::unique_ptr<CTTF> renderer(new (std::nothrow) CTTF);
     if (!renderer)
         return WT_Result::No_Memory;
-    renderer->SetFaceName(c->m_faceName);
-    const int32_t characterSet = IsSymbolFace(c->m_faceName) ? kSymbolCharacterSet : c->m_characterSet;
-    renderer->SetStyle(c->m_italic, c->m_bold, 0, c->m_pitchAndFamily, characterSet);
+    c->ImportSetTextFont(*renderer);
 
     double angle = c->m_rotation;
     double xScale = c->m_widthScale;

@@ -429,7 +429,41 @@ public:
     }
     std::vector<LONG> counts;
     std::vector<win32::POINT> points;
+    const win32::LOGFONTW& LogFont() const { return m_logFont; }
 };
+
+// The font the outlines are asked in, as the text callback sets it up.
+TEST_F(ImportTextFixture, TextFontTakesTheContextsFaceAndStyle)
+{
+    struct Case {
+        const char16_t* face;
+        int32_t characterSet;
+        BYTE expected;
+    };
+    const Case cases[] = {{u"wingdings", 0, 2}, {u"AIGDT", 186, 2}, {u"aigdt", 0, 2},
+                          {u"Wingdings 2", 0, 0}, {u"DejaVu Sans", 186, 186}, {u"DejaVu Sans", 0, 0}};
+    CTsImportContext& c = context();
+    c.m_bold = 1;
+    c.m_italic = 1;
+    c.m_pitchAndFamily = 0x22;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(engine::Utf8(row.face));
+        std::memset(c.m_faceName, 0, sizeof c.m_faceName);
+        std::u16string(row.face).copy(c.m_faceName, TS_FACE_NAME_UNITS - 1);
+        c.m_characterSet = row.characterSet;
+        Recording_Font font;
+        c.ImportSetTextFont(font);
+        font.GetTextAdvance(u"A", TS_OUTLINE_EM_HEIGHT);
+        const win32::LOGFONTW& asked = font.LogFont();
+        EXPECT_EQ(asked.lfCharSet, row.expected);
+        EXPECT_EQ(std::u16string(asked.lfFaceName), std::u16string(row.face));
+        EXPECT_EQ(asked.lfHeight, -1000);
+        EXPECT_EQ(asked.lfWeight, 700);
+        EXPECT_EQ(asked.lfItalic, 1);
+        EXPECT_EQ(asked.lfPitchAndFamily, 0x22);
+        EXPECT_EQ(asked.lfOutPrecision, 7);
+    }
+}
 
 // Native outline bytes, one contour after another.
 class Outline_Bytes {

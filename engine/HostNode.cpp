@@ -430,6 +430,7 @@ HRESULT CHostNode::AppendDrawColor2(LONG Color)
     char buf[40];
     std::snprintf(buf, sizeof buf, "AppendDrawColor2 %06X", static_cast<unsigned>(Color));
     Record(buf);
+    m_drawing.Keep(HostDrawCall::DrawColor, {Color});
     return S_OK;
 }
 
@@ -438,30 +439,35 @@ HRESULT CHostNode::AppendFillColor2(LONG Color)
     char buf[40];
     std::snprintf(buf, sizeof buf, "AppendFillColor2 %06X", static_cast<unsigned>(Color));
     Record(buf);
+    m_drawing.Keep(HostDrawCall::FillColor, {Color});
     return S_OK;
 }
 
 HRESULT CHostNode::AppendPen(LONG Pen)
 {
     Record("AppendPen " + std::to_string(Pen));
+    m_drawing.Keep(HostDrawCall::Pen, {Pen});
     return S_OK;
 }
 
 HRESULT CHostNode::AppendLineWidth(LONG Width)
 {
     Record("AppendLineWidth " + std::to_string(Width));
+    m_drawing.Keep(HostDrawCall::LineWidth, {Width});
     return S_OK;
 }
 
 HRESULT CHostNode::AppendDrawMode(LONG Mode)
 {
     Record("AppendDrawMode " + std::to_string(Mode));
+    m_drawing.Keep(HostDrawCall::DrawMode, {Mode});
     return S_OK;
 }
 
 HRESULT CHostNode::AppendLayer(LONG Layer)
 {
     Record("AppendLayer " + std::to_string(Layer));
+    m_drawing.Keep(HostDrawCall::Layer, {Layer});
     return S_OK;
 }
 
@@ -469,12 +475,14 @@ HRESULT CHostNode::AppendLine(LONG X1, LONG Y1, LONG X2, LONG Y2)
 {
     Record("AppendLine " + std::to_string(X1) + "," + std::to_string(Y1) + " " + std::to_string(X2) + "," +
            std::to_string(Y2));
+    m_drawing.Keep(HostDrawCall::Line, {X1, Y1, X2, Y2});
     return S_OK;
 }
 
 HRESULT CHostNode::AppendPolygon(LONG Count, const POINT* Points, LONG Filled)
 {
     Record("AppendPolygon " + std::to_string(Count) + " [" + points(Count, Points) + "] " + std::to_string(Filled));
+    m_drawing.KeepPoints(HostDrawCall::Polygon, Count, Points, Filled);
     return S_OK;
 }
 
@@ -485,6 +493,7 @@ HRESULT CHostNode::AppendPolyPolygon(LONG Contours, const LONG* Counts, LONG Tot
         counts += (i ? " " : "") + std::to_string(Counts[i]);
     Record("AppendPolyPolygon " + std::to_string(Contours) + " (" + counts + ") " + std::to_string(Total) + " [" +
            points(Total, Points) + "] " + std::to_string(Filled));
+    m_drawing.KeepPolyPolygon(Contours, Counts, Total, Points, Filled);
     return S_OK;
 }
 
@@ -492,6 +501,7 @@ HRESULT CHostNode::AppendEllipse(LONG X, LONG Y, LONG Major, LONG Minor, float T
 {
     Record("AppendEllipse " + std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Major) + " " +
            std::to_string(Minor) + " " + NumberText(Tilt) + " " + std::to_string(Filled));
+    m_drawing.KeepAngles(HostDrawCall::Ellipse, {X, Y, Major, Minor}, {Tilt}, Filled);
     return S_OK;
 }
 
@@ -499,6 +509,7 @@ HRESULT CHostNode::AppendArc3(LONG X, LONG Y, LONG Major, LONG Minor, float Star
 {
     Record("AppendArc3 " + std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Major) + " " +
            std::to_string(Minor) + " " + NumberText(Start) + " " + NumberText(Span) + " " + NumberText(Tilt));
+    m_drawing.KeepAngles(HostDrawCall::Arc, {X, Y, Major, Minor}, {Start, Span, Tilt}, 0);
     return S_OK;
 }
 
@@ -506,24 +517,28 @@ HRESULT CHostNode::AppendCircle(LONG X, LONG Y, LONG Radius, LONG Filled)
 {
     Record("AppendCircle " + std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Radius) + " " +
            std::to_string(Filled));
+    m_drawing.KeepAngles(HostDrawCall::Circle, {X, Y, Radius}, {}, Filled);
     return S_OK;
 }
 
 HRESULT CHostNode::AppendText(LONG X, LONG Y, BSTR Text)
 {
     Record("AppendText " + std::to_string(X) + "," + std::to_string(Y) + " \"" + Utf8(Text) + "\"");
+    m_drawing.KeepText(HostDrawCall::Text, {X, Y}, Text);
     return S_OK;
 }
 
 HRESULT CHostNode::AppendVectorTextStart(BSTR Text)
 {
     Record("AppendVectorTextStart \"" + Utf8(Text) + "\"");
+    m_drawing.KeepText(HostDrawCall::VectorTextStart, {}, Text);
     return S_OK;
 }
 
 HRESULT CHostNode::AppendVectorTextEnd()
 {
     Record("AppendVectorTextEnd");
+    m_drawing.Keep(HostDrawCall::VectorTextEnd);
     return S_OK;
 }
 
@@ -533,6 +548,7 @@ HRESULT CHostNode::AppendTextElement(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY,
     Record("AppendTextElement " + std::to_string(MinX) + "," + std::to_string(MinY) + " " + std::to_string(MaxX) +
            "," + std::to_string(MaxY) + " " + NumberText(Angle) + " " + std::to_string(Height) + " " +
            std::to_string(Alignment) + " \"" + Utf8(Text) + "\"");
+    m_drawing.KeepText(HostDrawCall::TextElement, {MinX, MinY, MaxX, MaxY, Height, Alignment}, Text);
     return S_OK;
 }
 
@@ -548,6 +564,7 @@ HRESULT CHostNode::AppendLogFont(LONG Size, const void* LogFont)
                Utf8(record.lfFaceName) + "\"";
     }
     Record("AppendLogFont " + std::to_string(Size) + (LogFont ? font : " null"));
+    m_drawing.KeepBytes(HostDrawCall::LogFont, {}, Size, LogFont);
     return S_OK;
 }
 
@@ -558,18 +575,21 @@ HRESULT CHostNode::AppendDib(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY, LONG Si
     std::snprintf(op, sizeof op, "%06X", static_cast<unsigned>(RasterOperation));
     Record("AppendDib " + std::to_string(MinX) + "," + std::to_string(MinY) + " " + std::to_string(MaxX) + "," +
            std::to_string(MaxY) + " " + std::to_string(Size) + (Bits ? " bytes " : " null ") + op);
+    m_drawing.KeepBytes(HostDrawCall::Dib, {MinX, MinY, MaxX, MaxY, static_cast<LONG>(RasterOperation)}, Size, Bits);
     return S_OK;
 }
 
 HRESULT CHostNode::StartClipRegion(LONG Count, const POINT* Points)
 {
     Record("StartClipRegion " + std::to_string(Count) + " [" + points(Count, Points) + "]");
+    m_drawing.KeepPoints(HostDrawCall::StartClip, Count, Points, 0);
     return S_OK;
 }
 
 HRESULT CHostNode::EndClipRegion()
 {
     Record("EndClipRegion");
+    m_drawing.Keep(HostDrawCall::EndClip);
     return S_OK;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/HostDrawing.h"
 #include "engine/HostRecord.h"
 #include "filter/host/TsHost.h"
 
@@ -122,6 +123,16 @@ public:
     HRESULT AddScanline1(LONG RasterType, LONG Row, LONG Count, LONG Bytes, const BYTE* Data) override;
     HRESULT GetDib(VARIANT* Dib) override;
 
+    // A vector block's drawing, every call with its data.
+    const std::vector<HostDrawCall>& Drawing() const { return m_drawing.Calls(); }
+    // What a saving host hands on: a raster block's picture, rows from the top as stored.
+    LONG RasterColumns() const { return m_rasterColumns; }
+    LONG RasterRows() const { return m_rasterRows; }
+    LONG RasterBitsPerPixel() const { return m_bitsPerPixel; }
+    LONG RasterBytesPerRow() const { return m_rasterBytesPerRow; }
+    const std::vector<BYTE>& RasterBytes() const { return m_raster; }
+    const std::vector<DWORD>& RasterColors() const { return m_colorTable; }
+
     // IHostRecord
     const std::vector<std::string>& Calls() override { return m_calls; }
     std::string Tree() override;
@@ -156,6 +167,7 @@ private:
     std::vector<AttributeEntry> m_attributes;
     std::vector<ChildEntry> m_children;
     std::vector<std::string> m_calls;
+    CHostDrawing m_drawing;
     std::vector<BYTE> m_raster; // rows of the raster block, as stored
     std::vector<DWORD> m_colorTable;
     std::vector<BYTE> m_opened; // the stream a document was opened on

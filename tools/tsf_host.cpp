@@ -10,6 +10,11 @@
 //                                  call, and the layers, pens, link areas, named views and
 //                                  raster blocks the host received
 //   tsf_host sample OUT.dwf        writes a small two-page package
+//   tsf_host export OUT.dwf [--from FILE | --demo] [--pages N] [--dpi D] [--mono RRGGBB] [--keep-white]
+//                                  saves FILE's every node read back (or the built-in two-page
+//                                  drawing) through the filter into OUT.dwf, with the options
+//                                  as the descriptor's "Pages", "UserDPI", "MonoColor" and
+//                                  "KeepDrawColors"; 0 only when the package was written
 // The registry lives in the file named by TSF_REGISTRY_FILE (a file in the temporary folder
 // when unset), so separate runs see one registry.
 #include <cstdio>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "engine/HostEngine.h"
+#include "tools/host_export.h"
 #include "platform/com/WideText.h"
 #include "tools/sample_drawing.h"
 #include "platform/win32/registry.h"
@@ -282,6 +288,7 @@ const Command kCommands[] = {
     {"open", "FILE", 1, 1, &runOpen},
     {"import", "FILE [--node NAME | --all] [--password P] [--abort-at N]", 1, 7, &runImport},
     {"sample", "OUT.dwf", 1, 1, &runSample},
+    {"export", kExportArguments, 1, 11, &RunExport},
 };
 
 int usage()

@@ -51,6 +51,31 @@ expect 2 "$host" import "$work/sample.dwf" --node
 expect 2 "$host" import "$work/sample.dwf" --all --node 2
 expect 2 "$host" import "$work/sample.dwf" --abort-at none
 
+# Saving: the demonstration drawing, imported back; then saved again from that import, which
+# the host receives exactly as before.
+expect 0 "$host" export "$work/demo.dwf" --demo
+grep -q '^CloseDocument: 0x00000000$' "$work/out"
+grep -q "^wrote $work/demo.dwf: " "$work/out"
+if command -v unzip > /dev/null; then unzip -tq "$work/demo.dwf" > /dev/null; fi
+expect 0 "$host" import "$work/demo.dwf" --all
+cp "$work/out" "$work/demo.txt"
+grep -q '^GetNode 2: 0x00000000$' "$work/out"
+grep -q '^  AppendPolyPolygon 1$' "$work/out"
+[ "$(grep -c '^      1202 RasterBlock$' "$work/out")" = 2 ]
+expect 0 "$host" export "$work/again.dwf" --from "$work/demo.dwf"
+grep -q '^import 2 pages: 0x00000000$' "$work/out"
+expect 0 "$host" import "$work/again.dwf" --all
+cmp -s "$work/out" "$work/demo.txt" || { echo "round trip differs"; diff "$work/demo.txt" "$work/out"; exit 1; }
+expect 0 "$host" export "$work/one.dwf" --from "$work/demo.dwf" --pages 1 --dpi 500 --mono 102030 --keep-white
+expect 0 "$host" import "$work/one.dwf" --all
+grep -q '@TotalNodes = I4 1 (0)' "$work/out"
+expect 1 "$host" export "$work/none.dwf" --from "$work/missing.dwf"
+expect 1 "$host" export "$work/no/such/folder/x.dwf" --demo
+[ ! -e "$work/none.dwf" ]
+expect 2 "$host" export "$work/x.dwf"
+expect 2 "$host" export "$work/x.dwf" --demo --from "$work/demo.dwf"
+expect 2 "$host" export "$work/x.dwf" --demo --mono 12345
+
 expect 0 "$host" unregister
 if grep -q 'TsFilterDWF6' "$TSF_REGISTRY_FILE"; then echo "registration left behind"; exit 1; fi
 expect 2 "$host" bogus

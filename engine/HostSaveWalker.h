@@ -1,0 +1,27 @@
+#pragma once
+// Saving as the host does: the walker hands a document's model to a filter's save structure
+// node by node (document, contents, containers, blocks), giving each container the page
+// attributes a host gives (its crop box from its media box, "LpiX", "OriginalScaling",
+// "DirectionY", "Layers", ...) and drawing each block again from what it recorded.
+#include "engine/HostNode.h"
+#include "filter/TsFilterInterfaces.h"
+#include "filter/host/TsSave.h"
+
+namespace engine {
+
+// The host's own units: 1/1000 inch.
+inline constexpr double kHostUnitsPerInch = 1000.0;
+
+// Opens input into document and reads every node of it, as the host loads a drawing: the
+// default node first, then each further page by its number. pages receives the nodes read.
+HRESULT ImportEveryNode(ITsFilter* filter, ITsDataObject* input, CHostNode* document, LONG* pages);
+
+// Walks document into root. S_OK, or the first failure of a CreateObject.
+HRESULT SaveHostDocument(CHostNode* document, ITsSaveStructure* root);
+
+// Saves the built-in demonstration drawing: two letter pages that use every kind of call that
+// draws (lines, polylines, polygons, rectangles, circles and arcs, poly-polygons, colours and
+// line weights, an 8-bit and a 24-bit raster).
+HRESULT SaveDemoDrawing(ITsSaveStructure* root);
+
+} // namespace engine

@@ -3,6 +3,7 @@
 // tools see it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,8 @@ std::string dib(int32_t width, int32_t height, uint16_t bits, uint32_t used, con
 HRESULT draw_dib(CDWFExport& t, const std::string& bitmap, double x1 = 10, double y1 = 20, double x2 = 30,
                  double y2 = 40)
 {
+    if (bitmap.size() < 4096)
+        tsf_test::write_fuzz_seed("export_image", "dib_" + std::to_string(std::hash<std::string>()(bitmap)), bitmap);
     return t.DrawImage(x1, y1, x2, y2, reinterpret_cast<const BYTE*>(bitmap.data()), ULONG(bitmap.size()), 0, 0);
 }
 
@@ -284,6 +287,32 @@ TEST(DrawnObjects, FullTurnArcIsNinetyOnePoints)
     EXPECT_EQ(line.rfind("polyline 1000,0 998,69 990,139 ", 0), 0u) << line;
     EXPECT_TRUE(ends_with(line, " 990,-139 998,-69 1000,0")) << line;
     EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 91);
+}
+
+// Counts beyond 16 bits go out in the forms that carry them, not wrapped.
+TEST(DrawnObjects, PointCountsBeyondSixteenBitsSurvive)
+{
+    const LONG n = 70000;
+    std::vector<double> points(2 * size_t(n));
+    for (LONG i = 0; i < n; ++i) {
+        points[2 * size_t(i)] = i % 1000;
+        points[2 * size_t(i) + 1] = i / 1000;
+    }
+    TempFolder folder;
+    const std::string package = export_page(folder, [&](CDWFExport& t) {
+        t.DrawPolyline(points.data(), n);
+        const LONG counts[2] = {3, n - 3};
+        t.DrawPolyPolygon(points.data(), counts, 2);
+    });
+    ASSERT_FALSE(package.empty());
+    std::vector<std::string> streams = w2d_members(folder.path(), package);
+    ASSERT_EQ(streams.size(), 1u);
+    std::vector<std::string> objects = read_back(streams[0]);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(std::count(objects[0].begin(), objects[0].end(), ' '), n);
+    EXPECT_TRUE(ends_with(objects[0], " 999,69")) << objects[0].substr(objects[0].size() - 40);
+    EXPECT_EQ(objects[1].rfind("contours 3 69997: 0,0 1,0 2,0 3,0 ", 0), 0u) << objects[1].substr(0, 60);
+    EXPECT_TRUE(ends_with(objects[1], " 999,69")) << objects[1].substr(objects[1].size() - 40);
 }
 
 struct BadImage {

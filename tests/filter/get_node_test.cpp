@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "filter/TsFilterNodeLoad.h"
+#include "platform/gdi/text_measure.h"
 #include "tests/filter/package_fixture.h"
 #include "tests/support/eot_stream.h"
+#include "w2d/objects/polyline.h"
+#include "w2d/objects/polytriangle.h"
+#include "w2d/objects/url.h"
+#include "w2d/stream/file.h"
 
 namespace {
 
@@ -441,6 +446,83 @@ TEST_F(GetNode, AfterAFailedReopenNothingOfEitherInputIsRead)
     EXPECT_EQ(node(u"2"), nullptr);
 }
 
+// A page that fills a triangle under each link address in turn.
+std::string w2dWithLinks(const std::vector<std::u16string>& addresses)
+{
+    ziptest::TempDir dir;
+    const std::string path = dir.file("links.w2d");
+    WT_File file;
+    file.set_filename(path.c_str());
+    file.set_file_mode(WT_File::File_Write);
+    EXPECT_EQ(file.open(), WT_Result::Ok);
+    WT_Integer32 x = 0;
+    for (const std::u16string& address : addresses) {
+        EXPECT_EQ(WT_URL(0, address.c_str(), u"").serialize(file), WT_Result::Ok);
+        WT_Logical_Point points[3] = {WT_Logical_Point(x, 0), WT_Logical_Point(x + 10, 20), WT_Logical_Point(x, 30)};
+        EXPECT_EQ(WT_Polytriangle(3, points, WD_False).serialize(file), WT_Result::Ok);
+        x += 100;
+    }
+    file.close();
+    return ziptest::readFile(path);
+}
+
+TEST_F(GetNode, LinksToOtherPagesFindThemByTheirNames)
+{
+    Package p;
+    PageSpec first;
+    first.name = "Sheet_A";
+    PageSpec second;
+    second.name = "Sheet_B";
+    p.page(w2dWithLinks({u"?docType=ePlot&page=Sheet_B", u"http://example.com/"}), first)
+        .page(tsf_test::w2dPage(1), second);
+    const std::string bytes = p.bytes();
+    seed("links.dwf", bytes);
+    ASSERT_EQ(OpenFile(bytes), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    const std::vector<std::string> calls = engine::CallsOf(dispatch(document_, u"HyperLink"));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].rfind("AddPageLinkArea 2 ", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[1].rfind("AddLinkArea \"http://example.com/\" \"\" page 0 ", 0), 0u) << calls[1];
+}
+
+// Whether the measurer finds a monospaced face under the family name.
+bool monospacedUnder(const char16_t* family)
+{
+    gdi::Logical_Font font;
+    font.height = 2048;
+    std::u16string(family).copy(font.face_name, 31);
+    auto made = gdi::system_text_measurer().create_font(font);
+    gdi::Text_Extent narrow, wide;
+    return made && made->text_extent(u"iiii", 4, narrow) && made->text_extent(u"WWWW", 4, wide) &&
+           narrow.cx == wide.cx;
+}
+
+std::string monoBytes()
+{
+    return ziptest::readFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+}
+
+TEST_F(GetNode, PageFontsAreSeenByTheirFamilyWhileTheFilterLives)
+{
+    tsf_test::Eot_Spec asSans;
+    asSans.family = u"DejaVu Sans";
+    Package p;
+    PageSpec spec;
+    spec.resources = {tsf_test::font("p1/mono.ef_"), tsf_test::font("p1/missing.ef_")};
+    p.member("p1/mono.ef_", tsf_test::eot_stream(monoBytes(), asSans)).page(tsf_test::w2dPage(1), spec);
+    p.pages.push_back(p.pages[0]); // page 2 lists the same font
+    ASSERT_FALSE(monospacedUnder(u"DejaVu Sans"));
+    ASSERT_EQ(OpenFile(p.bytes()), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    EXPECT_TRUE(monospacedUnder(u"DejaVu Sans"));
+    ASSERT_EQ(Get(u"2"), S_OK);
+    EXPECT_EQ(filter_->EmbeddedFontCount(), 1); // not loaded again for the second node
+    sink_->Disconnect(); // the connection holds the filter too
+    filter_->Release();
+    filter_ = nullptr;
+    EXPECT_FALSE(monospacedUnder(u"DejaVu Sans"));
+}
+
 TEST_F(GetNode, FortyEmbeddedFontsKeepThirtyOneAndLoadOnce)
 {
     Package p;
@@ -462,10 +544,17 @@ TEST_F(GetNode, FortyEmbeddedFontsKeepThirtyOneAndLoadOnce)
     spec.resources.insert(spec.resources.begin(), tsf_test::font("p1/z.ef_"));
     p.member("p1/z.ef_", tsf_test::eot_stream(face, compressed));
     p.page(tsf_test::w2dPage(1), spec);
+    // Fonts past the 31 kept are deleted again: a monospaced face under a proportional
+    // family's name does not stay.
+    tsf_test::Eot_Spec asSerif;
+    asSerif.family = u"DejaVu Serif";
+    p.member("p1/late.ef_", tsf_test::eot_stream(monoBytes(), asSerif));
+    p.pages[0].resources.push_back(tsf_test::font("p1/late.ef_"));
     p.pages.push_back(p.pages[0]); // page 2 lists the same fonts
     ASSERT_EQ(OpenFile(p.bytes()), S_OK);
     ASSERT_EQ(GetDefault(), S_OK);
     EXPECT_EQ(filter_->EmbeddedFontCount(), 31);
+    EXPECT_FALSE(monospacedUnder(u"DejaVu Serif"));
     ASSERT_EQ(Get(u"2"), S_OK);
     EXPECT_EQ(filter_->EmbeddedFontCount(), 31);
 }

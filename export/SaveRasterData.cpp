@@ -6,6 +6,9 @@
 #include <limits>
 #include <new>
 
+#include "filter/GeometryHelpers.h"
+#include "platform/gdi/bitmap.h"
+
 namespace {
 
 constexpr size_t kHeaderSize = 40;
@@ -16,36 +19,6 @@ constexpr unsigned long long kMaxBitmapSize = std::numeric_limits<LONG>::max();
 // can hold mean nothing.
 constexpr LONG kMaxExtraColors = 256;
 constexpr double kDegreesPerRadian = 180.0 / 3.141592654;
-
-// The extents of a width x height rectangle turned by angle degrees.
-void rotatedExtents(double angle, double& width, double& height)
-{
-    const double a = (360.0 - angle) * 3.141592654 / 180.0;
-    const double c = std::cos(a);
-    const double s = std::sin(a);
-    double maxX = 0.0;
-    double maxY = 0.0;
-    const double corners[4][2] = {{-width / 2, height / 2}, {width / 2, height / 2}, {width / 2, -height / 2},
-                                  {-width / 2, -height / 2}};
-    for (const auto& p : corners) {
-        maxX = std::max(maxX, std::fabs(p[0] * c - p[1] * s));
-        maxY = std::max(maxY, std::fabs(p[0] * s + p[1] * c));
-    }
-    width = 2 * maxX;
-    height = 2 * maxY;
-}
-
-void putLe32(BYTE* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
-void putLe16(BYTE* p, uint16_t v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
 
 bool validDepth(LONG bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
@@ -130,15 +103,17 @@ HRESULT CTsSaveRasterData::CreateRasterStorage(LONG Width, LONG Height, LONG Bit
     }
     m_stride = static_cast<size_t>(stride);
 
-    BYTE* h = m_bitmap.data();
-    putLe32(h, kHeaderSize);
-    putLe32(h + 4, static_cast<uint32_t>(Width));
-    putLe32(h + 8, static_cast<uint32_t>(Height));
-    putLe16(h + 12, 1);
-    putLe16(h + 14, static_cast<uint16_t>(BitsPerPixel));
+    gdi::BITMAPINFOHEADER header{};
+    header.biSize = kHeaderSize;
+    header.biWidth = Width;
+    header.biHeight = Height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<WORD>(BitsPerPixel);
     // Deeper rasters say how many table entries they carry, so the bits are found behind them.
     if (BitsPerPixel > 8)
-        putLe32(h + 32, static_cast<uint32_t>(tableEntries));
+        header.biClrUsed = static_cast<DWORD>(tableEntries);
+    BYTE* h = m_bitmap.data();
+    std::memcpy(h, &header, sizeof header);
 
     if (ColorTable && m_colorCount > 0) {
         const size_t copied = std::min(static_cast<size_t>(m_colorCount), tableEntries);
@@ -149,7 +124,7 @@ HRESULT CTsSaveRasterData::CreateRasterStorage(LONG Width, LONG Height, LONG Bit
         table[0] = table[1] = table[2] = 255;
         table[4] = table[5] = table[6] = 0;
     }
-    m_bitsOffset = kHeaderSize + tableEntries * 4;
+    m_bitsOffset = static_cast<size_t>(GetDibBitsPointer(h) - h);
     return S_OK;
 }
 
@@ -225,7 +200,7 @@ HRESULT CTsSaveRasterData::Draw()
         transform(m_width, 0, q1x, q1y);
         const double angle = std::atan2(q1y - q0y, q1x - q0x) * kDegreesPerRadian;
         if (angle != 0.0)
-            rotatedExtents(angle, w, h);
+            GetRotatedExtents(angle, w, h);
     }
     if (!(w > 0.0) || !(h > 0.0))
         return S_OK;

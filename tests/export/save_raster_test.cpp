@@ -186,6 +186,47 @@ const PlaceCase kPlaceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Raster, RasterPlacement, ::testing::ValuesIn(kPlaceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A descriptor that turns a quarter turn: (x, y) becomes (-y, x).
+class QuarterTurn : public com::ObjectRoot, public com::NoDispatch<ITsDescriptorNative> {
+public:
+    static const com::InterfaceEntry* Interfaces(size_t& count)
+    {
+        static const com::InterfaceEntry entries[] = {
+            com::Entry<QuarterTurn, ITsDescriptorNative>(IID_ITsDescriptorNative)};
+        count = 1;
+        return entries;
+    }
+    HRESULT PutAttribute(BSTR, VARIANT, LONG) override { return S_OK; }
+    HRESULT IsRotated(VARIANT_BOOL* rotated) override
+    {
+        *rotated = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT Scale(LONG, double, double, double) override { return S_OK; }
+    HRESULT Translate(LONG, double, double, double) override { return S_OK; }
+    HRESULT TransformPoint2D(double* x, double* y) override
+    {
+        const double was = *x;
+        *x = -*y;
+        *y = was;
+        return S_OK;
+    }
+    HRESULT SetClipRect(LONG, const RECTD*) override { return S_OK; }
+};
+
+TEST_F(RasterFixture, TurnedDescriptorSwapsTheExtents)
+{
+    com::Object<QuarterTurn>* turn = nullptr;
+    ASSERT_EQ(com::Object<QuarterTurn>::Create(&turn), S_OK);
+    Configure(turn);
+    turn->Release();
+    ASSERT_EQ(raster->CreateRasterStorage(30, 20, 24, 0, 0, nullptr, 0, nullptr), S_OK);
+    EXPECT_EQ(raster->EndObject(), S_OK);
+    ASSERT_EQ(target.calls.size(), 1u);
+    EXPECT_EQ(target.calls[0].substr(0, target.calls[0].rfind(' ', target.calls[0].rfind(' ') - 1)),
+              "DrawImage -20,0 10,20");
+}
+
 TEST_F(RasterFixture, EndObjectHandsTheWholeBitmapOnce)
 {
     Configure();

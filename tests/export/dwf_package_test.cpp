@@ -217,13 +217,13 @@ TEST_F(PackagePages, OpenTwiceAndCloseTwiceAreRefused)
     EXPECT_EQ(m_folder.files(), std::vector<std::string>{"out.dwf"});
 }
 
-TEST_F(PackagePages, TemporaryStreamKeepsTheFolderCase)
+TEST_F(PackagePages, TemporaryStreamKeepsTheFolderName)
 {
-    ASSERT_EQ(::mkdir(m_folder.file("Mixed.Case").c_str(), 0700), 0);
-    setenv("TMPDIR", m_folder.file("Mixed.Case").c_str(), 1);
+    ASSERT_EQ(::mkdir(m_folder.file("Mixed.Case-\xC3\xA9").c_str(), 0700), 0);
+    setenv("TMPDIR", m_folder.file("Mixed.Case-\xC3\xA9").c_str(), 1);
     CDWFExport target;
     ASSERT_EQ(target.Open(wide(path()).c_str(), 0, 0, 0, 0, 1), S_OK);
-    EXPECT_EQ(target.StreamPath().rfind(m_folder.path() + "/Mixed.Case/dwf", 0), 0u) << target.StreamPath();
+    EXPECT_EQ(target.StreamPath().rfind(m_folder.path() + "/Mixed.Case-\xC3\xA9/dwf", 0), 0u) << target.StreamPath();
     EXPECT_TRUE(ends_with(target.StreamPath(), ".w2d"));
     ASSERT_EQ(target.EndPage(), S_OK);
     EXPECT_EQ(target.Close(), S_OK);

@@ -3,10 +3,13 @@
 // what stays between nodes and inputs, and failures that leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "filter/TsFilterNodeLoad.h"
+#include "platform/com/WideText.h"
 #include "platform/gdi/text_measure.h"
 #include "tests/filter/package_fixture.h"
 #include "tests/support/eot_stream.h"
@@ -253,6 +256,130 @@ TEST_P(RemoteNames, AreReadFromATemporaryCopyThatIsGoneAfterwards)
 INSTANTIATE_TEST_SUITE_P(Schemes, RemoteNames,
                          ::testing::Values(u"http://example.com/a.dwf", u"HTTP://EXAMPLE.COM/A.DWF",
                                            u"https://example.com/a.dwf", u"Ftp://example.com/a.dwf"));
+
+// A remote input whose stream may report a local name or fail to read past a point.
+class CRemoteInput final : public ITsDataObject, public IStream {
+public:
+    CRemoteInput(std::string bytes, std::u16string localName, size_t failAt)
+        : m_bytes(std::move(bytes)), m_localName(std::move(localName)), m_failAt(failAt)
+    {
+    }
+    HRESULT QueryInterface(REFIID riid, void** object) override
+    {
+        *object = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_ITsDataObject)
+            *object = static_cast<ITsDataObject*>(this);
+        else if (riid == IID_IStream || riid == IID_ISequentialStream)
+            *object = static_cast<IStream*>(this);
+        else
+            return E_NOINTERFACE;
+        ++m_refs;
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override
+    {
+        const ULONG left = --m_refs;
+        if (!left)
+            delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
+    HRESULT Storage(IUnknown** storage) override
+    {
+        *storage = static_cast<IStream*>(this);
+        ++m_refs;
+        return S_OK;
+    }
+    HRESULT StorageName(BSTR* name) override
+    {
+        *name = SysAllocString(u"HTTP://example.com/remote.dwf");
+        return S_OK;
+    }
+    HRESULT Read(void* buffer, ULONG count, ULONG* read) override
+    {
+        if (m_at >= m_failAt)
+            return E_FAIL;
+        const size_t n = std::min<size_t>(count, m_bytes.size() - m_at);
+        std::memcpy(buffer, m_bytes.data() + m_at, n);
+        m_at += n;
+        *read = static_cast<ULONG>(n);
+        return n < count ? S_FALSE : S_OK;
+    }
+    HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+    HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override
+    {
+        const long long base = origin == STREAM_SEEK_SET ? 0 : origin == STREAM_SEEK_CUR ? m_at : m_bytes.size();
+        m_at = static_cast<size_t>(base + move.QuadPart);
+        if (position)
+            position->QuadPart = m_at;
+        return S_OK;
+    }
+    HRESULT SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+    HRESULT Commit(DWORD) override { return S_OK; }
+    HRESULT Revert() override { return S_OK; }
+    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT Stat(STATSTG* stat, DWORD flags) override
+    {
+        std::memset(stat, 0, sizeof *stat);
+        stat->cbSize.QuadPart = m_bytes.size();
+        if (flags == STATFLAG_DEFAULT && !m_localName.empty()) {
+            const size_t size = (m_localName.size() + 1) * sizeof(char16_t);
+            stat->pwcsName = static_cast<LPOLESTR>(CoTaskMemAlloc(size));
+            std::memcpy(stat->pwcsName, m_localName.c_str(), size);
+        }
+        return S_OK;
+    }
+    HRESULT Clone(IStream**) override { return E_NOTIMPL; }
+
+private:
+    ~CRemoteInput() = default;
+    ULONG m_refs = 0;
+    std::string m_bytes;
+    std::u16string m_localName;
+    size_t m_failAt;
+    size_t m_at = 0;
+};
+
+struct RemoteCase {
+    const char* name;
+    bool reportsLocalName;
+    size_t failAt; // reads fail from this offset on
+    HRESULT result;
+};
+
+class RemoteStreams : public GetNode, public ::testing::WithParamInterface<RemoteCase> {};
+
+TEST_P(RemoteStreams, UseTheLocalNameOrAWholeCopy)
+{
+    const RemoteCase& c = GetParam();
+    // Large enough to be copied in several pieces.
+    Package p;
+    p.stored = true;
+    const std::string bytes = p.page(tsf_test::w2dPage(20000, 0)).bytes();
+    ASSERT_GT(bytes.size(), 3u * 65536u);
+    const std::string local = files_.file("local.dwf");
+    ziptest::writeFile(local, bytes);
+    const size_t failAt = c.failAt ? c.failAt : bytes.size() + 1;
+    auto* input = new CRemoteInput(bytes, c.reportsLocalName ? com::WideFromUtf8(local) : u"", failAt);
+    input->AddRef();
+    ASSERT_EQ(filter_->OpenDocument(input, static_cast<ITsDocument*>(document_), nullptr), S_OK);
+    EXPECT_EQ(GetDefault(), c.result);
+    input->Release();
+    EXPECT_EQ(mainPolylines(u"Default"), c.result == S_OK ? 20000u : 0u);
+    EXPECT_TRUE(tempLeftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, RemoteStreams,
+                         ::testing::Values(RemoteCase{"LocalName", true, 0, S_OK},
+                                           RemoteCase{"CopiedInPieces", false, 0, S_OK},
+                                           RemoteCase{"ReadFailsOnTheWay", false, 100000, E_FAIL}),
+                         [](const ::testing::TestParamInfo<RemoteCase>& info) { return info.param.name; });
 
 TEST_F(GetNode, ALocalNameIsUsedAsAPath)
 {

@@ -105,6 +105,7 @@ struct Package {
     std::vector<PageSpec> pages;
     std::vector<ziptest::Member> members; // resources and anything else
     std::string password;                 // encrypts every member when set
+    bool stored = false;                  // members stored rather than deflated
 
     // A page whose main graphic is stream.
     Package& page(const std::string& stream, PageSpec spec = PageSpec())
@@ -138,8 +139,11 @@ struct Package {
         m.name = "manifest.xml";
         m.data = manifestText.empty() ? manifest(descriptors) : manifestText;
         all.push_back(m);
-        for (ziptest::Member& each : all)
+        for (ziptest::Member& each : all) {
             each.password = password;
+            if (stored)
+                each.method = 0;
+        }
         return ziptest::buildArchive(all, "(DWF V06.00)");
     }
 };

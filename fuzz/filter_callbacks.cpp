@@ -51,12 +51,21 @@ void readThrough(const std::string& bytes, TS_IMPORT_ROAD road)
 
 } // namespace
 
+// Texts reach the font library, whose fontconfig set-up keeps memory it never frees: that
+// is the library's, not an input's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static engine::CHostEngine* host = new engine::CHostEngine; // the host's classes, once
+    (void)host;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0 || size > (1u << 16))
         return 0;
-    static engine::CHostEngine* host = new engine::CHostEngine; // registers the host's classes once
-    (void)host;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     readThrough(bytes, TS_IMPORT_PACKAGE);
     readThrough(bytes, TS_IMPORT_BARE_W2D);

@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, RemoteNames,
                                            u"https://example.com/a.dwf", u"Ftp://example.com/a.dwf"));
 
 // A remote input whose stream may report a local name or fail to read past a point.
-class CRemoteInput final : public ITsDataObject, public IStream {
+class CRemoteInput final : public com::NoDispatch<ITsDataObject>, public IStream {
 public:
     CRemoteInput(std::string bytes, std::u16string localName, size_t failAt)
         : m_bytes(std::move(bytes)), m_localName(std::move(localName)), m_failAt(failAt)
@@ -284,10 +284,6 @@ public:
             delete this;
         return left;
     }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return E_NOTIMPL; }
     HRESULT Storage(IUnknown** storage) override
     {
         *storage = static_cast<IStream*>(this);

@@ -56,6 +56,9 @@ DwfWriter::~DwfWriter()
             m_zip = nullptr;
         }
     }
+    // Descriptors still alive must not reach this writer once it is gone.
+    for (SectionDescriptor* descriptor : m_descriptors)
+        descriptor->detachWriter();
     g_lastDestruction = m_liveDescriptors ? DWF::DwfResult::DescriptorsOutstanding : 0;
 }
 
@@ -71,14 +74,33 @@ int32_t DwfWriter::open()
     return m_zip ? 0 : DWF::DwfResult::ZipFailed;
 }
 
+void DwfWriter::addSectionDescriptor(SectionDescriptor* descriptor)
+{
+    addSectionDescriptor();
+    if (descriptor)
+        m_descriptors.push_back(descriptor);
+}
+
+void DwfWriter::removeSectionDescriptor(SectionDescriptor* descriptor)
+{
+    for (SectionDescriptor** it = m_descriptors.begin(); it != m_descriptors.end(); ++it)
+        if (*it == descriptor) {
+            m_descriptors.erase(it);
+            removeSectionDescriptor();
+            return;
+        }
+    removeSectionDescriptor();
+}
+
 bool DwfWriter::startEntry(const String& name)
 {
-    m_zipEntryStarted = false;
     if (ZipWriterOpenEntry(m_zip, name.toUtf8(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                           Z_DEFAULT_COMPRESSION, passwordOf(m_password)) != 0)
-        return false;
-    m_zipEntryStarted = true;
-    return true;
+                           Z_DEFAULT_COMPRESSION, passwordOf(m_password)) == 0)
+        return true;
+    // What a failed start left in the file goes too.
+    ZipWriterDiscardEntry(m_zip);
+    m_failed = true;
+    return false;
 }
 
 bool DwfWriter::openEntry(SectionDescriptor* descriptor, const String& name, const String& role, const String& mime)
@@ -87,16 +109,23 @@ bool DwfWriter::openEntry(SectionDescriptor* descriptor, const String& name, con
         return false;
     if (!startEntry(name))
         return false;
-    m_entryOpen = m_manager && m_manager->addResource(descriptor, name, role, mime);
-    if (m_entryOpen) {
-        m_openName = name;
-        _resourceInfo info;
-        info.localHeaderPosition = static_cast<uint32_t>(m_zip->entry.localHeaderPosition);
-        info.dataPosition = static_cast<uint32_t>(m_zip->entry.dataPosition);
-        m_records.erase(name);
-        m_records.insert(name, info);
+    if (!m_manager || !m_manager->addResource(descriptor, name, role, mime)) {
+        // A member nobody lists would only be dead weight in the archive.
+        ZipWriterDiscardEntry(m_zip);
+        m_failed = true;
+        return false;
     }
-    return m_entryOpen;
+    m_entryOpen = true;
+    m_openName = name;
+    m_openDescriptor = descriptor;
+    m_openRole = role;
+    m_openMime = mime;
+    _resourceInfo info;
+    info.localHeaderPosition = static_cast<uint32_t>(m_zip->entry.localHeaderPosition);
+    info.dataPosition = static_cast<uint32_t>(m_zip->entry.dataPosition);
+    m_records.erase(name);
+    m_records.insert(name, info);
+    return true;
 }
 
 bool DwfWriter::write(const void* bytes, uint32_t count)
@@ -113,7 +142,6 @@ bool DwfWriter::write(const void* bytes, uint32_t count)
 bool DwfWriter::finishEntry()
 {
     int result = ZipWriterCloseEntry(m_zip);
-    m_zipEntryStarted = false;
     auto* record = m_records.find(m_openName);
     if (record != m_records.end()) {
         record->value.uncompressedSize = static_cast<uint32_t>(m_zip->entry.uncompressedSize);
@@ -123,17 +151,37 @@ bool DwfWriter::finishEntry()
     return result == 0;
 }
 
+// The open member leaves the archive, the manager's listing and the records.
+void DwfWriter::dropOpenMember()
+{
+    ZipWriterDiscardEntry(m_zip);
+    if (m_manager && m_openDescriptor)
+        m_manager->removeResource(m_openDescriptor, m_openName, m_openRole, m_openMime);
+    m_records.erase(m_openName);
+    m_entryOpen = false;
+    m_openDescriptor = nullptr;
+    m_failed = true;
+}
+
 bool DwfWriter::closeEntry()
 {
     if (!m_entryOpen || !m_zip)
         return false;
-    // The zip writer ends its entry whatever the outcome; a member that could not be
-    // finished is a failure of the package, not a reason to refuse every later member.
-    bool closed = finishEntry();
+    if (!finishEntry()) {
+        dropOpenMember();
+        return false;
+    }
     m_entryOpen = false;
-    if (!closed)
-        m_failed = true;
-    return closed;
+    m_openDescriptor = nullptr;
+    return true;
+}
+
+bool DwfWriter::rejectEntry()
+{
+    if (!m_entryOpen || !m_zip)
+        return false;
+    dropOpenMember();
+    return true;
 }
 
 bool DwfWriter::close()
@@ -142,6 +190,11 @@ bool DwfWriter::close()
         return false;
     if (m_entryOpen)
         closeEntry();
+    // Live descriptors' members are written now: the package can take nothing later.
+    const DWFUtil::Vector<SectionDescriptor*> live = m_descriptors;
+    for (SectionDescriptor* descriptor : live)
+        if (!descriptor->descriptorWritten())
+            descriptor->writeDescriptor();
     bool ok = !m_failed;
     m_openName = String("manifest.xml");
     if (startEntry(m_openName)) {
@@ -171,7 +224,6 @@ bool DwfWriter::close()
     if (ZipWriterClose(m_zip, nullptr) != 0)
         ok = false;
     m_zip = nullptr;
-    m_zipEntryStarted = false;
     m_failed = !ok;
     return ok;
 }

@@ -6,6 +6,7 @@
 #include "dwf/foundation/Map.h"
 #include "dwf/foundation/ObjectRef.h"
 #include "dwf/foundation/String.h"
+#include "dwf/foundation/Vector.h"
 #include "dwf/package/ResourceHandler.h"
 
 struct ZipWriter;
@@ -39,7 +40,13 @@ public:
     bool openEntry(SectionDescriptor* descriptor, const DWFUtil::String& name, const DWFUtil::String& role,
                    const DWFUtil::String& mime);
     bool write(const void* bytes, uint32_t count);
+    // A member the zip writer cannot finish is taken out of the package, as by rejectEntry.
     bool closeEntry();
+    // Takes the open member out of the package: its bytes, its listing and its record. The
+    // package's close then reports the failure.
+    bool rejectEntry();
+    // Writes the "descriptor.xml" still due from live descriptors, then the manifest; false
+    // when the package is not open or any member of it was rejected or not written.
     bool close();
 
     bool uniqueName(const DWFUtil::String& prefix, DWFUtil::String& name);
@@ -63,12 +70,16 @@ public:
         if (m_liveDescriptors)
             --m_liveDescriptors;
     }
+    // Counted as above, and known to the writer: close writes its descriptor member, and a
+    // descriptor still alive when the writer goes is cut loose from it.
+    void addSectionDescriptor(SectionDescriptor* descriptor);
+    void removeSectionDescriptor(SectionDescriptor* descriptor);
     uint32_t liveDescriptors() const { return m_liveDescriptors; }
 
     SectionManager* sectionManager() const { return m_manager; }
     bool isOpen() const { return m_zip != nullptr; }
     bool entryOpen() const { return m_entryOpen; }
-    // True once a member or the manifest could not be written completely.
+    // True once a member was rejected or the manifest could not be written completely.
     bool failed() const { return m_failed; }
     // -12 when the writer was destroyed with descriptors alive; the destructor cannot throw.
     static int32_t lastDestructionResult();
@@ -76,15 +87,18 @@ public:
 private:
     bool startEntry(const DWFUtil::String& name);
     bool finishEntry();
+    void dropOpenMember();
 
     ZipWriter* m_zip = nullptr;
     SectionManager* m_manager;
     DWFUtil::Map<DWFUtil::String, _resourceInfo> m_records;
     DWFUtil::String m_openName;
+    SectionDescriptor* m_openDescriptor = nullptr;
+    DWFUtil::String m_openRole;
+    DWFUtil::String m_openMime;
+    DWFUtil::Vector<SectionDescriptor*> m_descriptors;
     DWFUtil::String m_path;
     bool m_entryOpen = false;
-    // A zip entry started for a member the manager refused: it must be ended before the next.
-    bool m_zipEntryStarted = false;
     bool m_failed = false;
     uint32_t m_liveDescriptors = 0;
     uint32_t m_version;

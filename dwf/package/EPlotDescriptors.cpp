@@ -32,16 +32,22 @@ DWF::DwfResult::Enum giveHandler(DWFWriter::SectionDescriptor& descriptor, const
     return DWF::DwfResult::Ok;
 }
 
-// Qualifies the object's elements with the prefix just before the descriptor is written.
+// Qualifies the object's elements with the prefix, so its root declares the namespace.
+template <class Ref>
+void bindPrefix(Ref& object, const DWFXmlFramework::XmlNamespaceRef& ns, const String& prefix)
+{
+    if (object && ns)
+        object->bindNamespace(ns, prefix);
+}
+
 template <class Ref>
 void finishDescriptor(DWFWriter::SectionDescriptor& descriptor, Ref& object, DWFXmlFramework::XmlNamespaceRef& ns,
                       const String& prefix)
 {
     try {
-        if (object && !descriptor.descriptorWritten()) {
-            object->bindNamespace(ns, prefix);
+        bindPrefix(object, ns, prefix);
+        if (object && !descriptor.descriptorWritten())
             descriptor.writeDescriptor();
-        }
     } catch (...) {
         // Destruction goes on without the descriptor member.
     }
@@ -62,6 +68,8 @@ EPlotGlobalDescriptor::~EPlotGlobalDescriptor()
     finishDescriptor(*this, m_global, m_namespace, m_prefix);
     finish();
 }
+
+void EPlotGlobalDescriptor::prepareDescriptor() { bindPrefix(m_global, m_namespace, m_prefix); }
 
 DWF::DwfResult::Enum EPlotGlobalDescriptor::setGlobal(const EPlotGlobalRef& global)
 {
@@ -92,6 +100,8 @@ EPlotPageDescriptor::~EPlotPageDescriptor()
     finish();
 }
 
+void EPlotPageDescriptor::prepareDescriptor() { bindPrefix(m_page, m_namespace, m_prefix); }
+
 DWF::DwfResult::Enum EPlotPageDescriptor::setPage(const EPlotPageRef& page)
 {
     DWF::DwfResult::Enum result = giveHandler(*this, page.Object());
@@ -112,6 +122,9 @@ void EPlotPageDescriptor::addResource(DWF::DwfResult::Enum& result, const EPlotR
 {
     String member;
     if (!handler || !SectionDescriptor::addResource(handler.Object(), member)) {
+        // The page must not point at a member the package does not hold.
+        if (resource && m_page && m_page->resources())
+            m_page->resources()->removeResource(resource);
         result = DWF::DwfResult::ResourceRejected;
         return;
     }

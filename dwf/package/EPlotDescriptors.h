@@ -17,6 +17,9 @@ public:
     DWF::DwfResult::Enum setGlobal(const EPlotGlobalRef& global);
     const EPlotGlobalRef& global() const { return m_global; }
 
+protected:
+    void prepareDescriptor() override;
+
 private:
     EPlotGlobalRef m_global;
     DWFXmlFramework::XmlNamespaceRef m_namespace;
@@ -38,9 +41,13 @@ public:
     void setTitle(const DWFUtil::String& title);
 
     // Writes the member through the handler and fills the resource in; ResourceRejected
-    // when the member cannot be named, accepted or written.
+    // when the member cannot be named, accepted or written, and the resource is then taken
+    // off the page when it was put there.
     void addResource(DWF::DwfResult::Enum& result, const EPlotResourceRef& resource,
                      const DWFWriter::ResourceHandlerRef& handler);
+
+protected:
+    void prepareDescriptor() override;
 
 private:
     EPlotPageRef m_page;

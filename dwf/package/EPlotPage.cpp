@@ -179,6 +179,16 @@ int EPlotResources::indexOf(const EPlotResourceRef& resource) const
     return -1;
 }
 
+bool EPlotResources::removeResource(const EPlotResourceRef& resource)
+{
+    int index = indexOf(resource);
+    if (index < 0)
+        return false;
+    EPlotResourceRef* at = m_resources.begin() + (index - 1);
+    m_resources.erase(at);
+    return true;
+}
+
 EPlotResourceRef EPlotResources::findByHref(const String& href) const
 {
     for (const EPlotResourceRef& r : m_resources)

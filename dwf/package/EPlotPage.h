@@ -83,6 +83,8 @@ public:
     EPlotImageResourceRef createImageResource();
     // With "parentResourceIndex" the parent's position (-1 when it is not in this list).
     EPlotImageResourceRef createImageResource(const EPlotResourceRef& parent);
+    // Takes that very object off the list; false when it is not there.
+    bool removeResource(const EPlotResourceRef& resource);
     // 1-based position of that very object; -1 when absent.
     int indexOf(const EPlotResourceRef& resource) const;
     // 1-based; the caller keeps the index in range.

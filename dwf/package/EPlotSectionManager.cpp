@@ -174,6 +174,13 @@ bool EPlotSectionManager::addResource(DWFWriter::SectionDescriptor* descriptor, 
     return true;
 }
 
+bool EPlotSectionManager::removeResource(DWFWriter::SectionDescriptor* descriptor, const String& href,
+                                         const String& role, const String& mime)
+{
+    _SectionDataStruct* data = record(descriptor);
+    return data && data->section && data->section->toc() && data->section->toc()->remove(role, mime, href);
+}
+
 String EPlotSectionManager::writeManifest()
 {
     SectionsRef sections(make<Sections>());

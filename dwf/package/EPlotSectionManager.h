@@ -52,6 +52,8 @@ public:
                      const DWFUtil::String& role, const DWFUtil::String& mime) override;
     DWFUtil::String writeManifest() override;
     void sourceObjectIdChanged(DWFWriter::SectionDescriptor* descriptor) override;
+    bool removeResource(DWFWriter::SectionDescriptor* descriptor, const DWFUtil::String& href,
+                        const DWFUtil::String& role, const DWFUtil::String& mime) override;
 
     // The caller owns the descriptors made here.
     EPlotGlobalDescriptor* createGlobalSection(DWFWriter::DwfWriter* writer, const DWFUtil::String& sourceProvider);

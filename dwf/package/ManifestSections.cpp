@@ -93,6 +93,19 @@ void Toc::add(const ResourceRef& resource)
     m_resources.push_back(resource);
 }
 
+bool Toc::remove(const String& role, const String& mime, const String& href)
+{
+    for (uint32_t i = m_resources.size(); i-- > 0;) {
+        const ResourceRef& held = m_resources[i];
+        if (held && held->role() == role && held->mime() == mime && held->href() == href) {
+            ResourceRef* at = m_resources.begin() + i;
+            m_resources.erase(at);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Toc::resolveName(const XmlNamespaceRef& ns)
 {
     bool ok = XmlObject::resolveName(ns);

@@ -65,6 +65,8 @@ public:
 
     // Refuses a null handle and a resource equal to a held one in role, mime and href.
     void add(const ResourceRef& resource);
+    // Takes out the resource equal in role, mime and href; false when none is.
+    bool remove(const String& role, const String& mime, const String& href);
     const DWFUtil::Vector<ResourceRef>& resources() const { return m_resources; }
     // 1-based; the caller keeps the index in range.
     const ResourceRef& resourceAt(unsigned index) const { return m_resources[index - 1]; }

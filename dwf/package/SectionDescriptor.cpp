@@ -43,7 +43,13 @@ SectionDescriptor::~SectionDescriptor() { finish(); }
 void SectionDescriptor::registerWithWriter()
 {
     m_writer->addSection(this);
-    m_writer->addSectionDescriptor();
+    m_writer->addSectionDescriptor(this);
+}
+
+void SectionDescriptor::detachWriter()
+{
+    m_writer = nullptr;
+    m_writerLost = true;
 }
 
 void SectionDescriptor::finish()
@@ -57,7 +63,8 @@ void SectionDescriptor::finish()
     } catch (...) {
         // Out of memory while writing the descriptor: the member is lost, destruction goes on.
     }
-    m_writer->removeSectionDescriptor();
+    if (m_writer)
+        m_writer->removeSectionDescriptor(this);
     m_descriptorHandler = ResourceHandlerRef();
 }
 
@@ -66,11 +73,14 @@ bool SectionDescriptor::acceptResource(ResourceHandler*, const String&) { return
 void SectionDescriptor::setSourceObjectId(const String& objectId)
 {
     m_sourceObjectId = objectId;
-    if (SectionManager* manager = m_writer->sectionManager())
+    if (SectionManager* manager = m_writer ? m_writer->sectionManager() : nullptr)
         manager->sourceObjectIdChanged(this);
 }
 
-uint32_t SectionDescriptor::entrySize(const String& memberName) const { return m_writer->entrySize(memberName); }
+uint32_t SectionDescriptor::entrySize(const String& memberName) const
+{
+    return m_writer ? m_writer->entrySize(memberName) : 0;
+}
 
 void SectionDescriptor::setDescriptorHandler(const ResourceHandlerRef& handler)
 {
@@ -80,25 +90,28 @@ void SectionDescriptor::setDescriptorHandler(const ResourceHandlerRef& handler)
 
 bool SectionDescriptor::writeResource(ResourceHandler* handler, const String& memberName)
 {
-    if (!handler || !m_writer->openEntry(this, memberName, handler->role(), handler->mime()))
+    if (!handler || !m_writer || !m_writer->openEntry(this, memberName, handler->role(), handler->mime()))
         return false;
     handler->setWriter(m_writer);
     bool written = false;
     try {
         written = handler->write();
     } catch (...) {
-        m_writer->closeEntry();
+        m_writer->rejectEntry();
         throw;
     }
-    // Closed even when the handler failed, so the next member is not refused; the
-    // failure is this member's answer.
-    bool closed = m_writer->closeEntry();
-    return written && closed;
+    // A member its handler could not produce is taken out, not left listed half written;
+    // the next member is not refused either way.
+    if (!written) {
+        m_writer->rejectEntry();
+        return false;
+    }
+    return m_writer->closeEntry();
 }
 
 bool SectionDescriptor::addResource(ResourceHandler* handler, String& memberName)
 {
-    if (!handler)
+    if (!handler || !m_writer)
         return false;
     String file;
     if (!handler->requestedName().isEmpty()) {
@@ -119,9 +132,10 @@ bool SectionDescriptor::addResource(ResourceHandler* handler, String& memberName
 
 bool SectionDescriptor::writeDescriptor()
 {
-    if (!m_descriptorHandler || m_descriptorWritten)
+    if (!m_descriptorHandler || m_descriptorWritten || !m_writer)
         return false;
     m_descriptorWritten = true;
+    prepareDescriptor();
     ResourceHandlerRef handler = m_descriptorHandler;
     bool written = writeResource(handler.Object(), m_directory + "\\descriptor.xml");
     m_descriptorHandler = ResourceHandlerRef();

@@ -38,7 +38,12 @@ public:
     void setDirectory(const DWFUtil::String& directory) { m_directory = directory; }
 
     uint32_t entrySize(const DWFUtil::String& memberName) const;
+    // Null once the writer is gone.
     DwfWriter* writer() const { return m_writer; }
+    // Called by a writer destroyed before this descriptor: nothing is written from then on.
+    void detachWriter();
+    // The writer went first, so whatever was still due was never written.
+    bool writerLost() const { return m_writerLost; }
 
     void setDescriptorHandler(const ResourceHandlerRef& handler);
     const ResourceHandlerRef& descriptorHandler() const { return m_descriptorHandler; }
@@ -51,6 +56,8 @@ public:
 protected:
     // Writes the descriptor member if still due; never throws (destructors call it).
     void finish();
+    // Runs just before the descriptor member is written.
+    virtual void prepareDescriptor() {}
 
 private:
     void registerWithWriter();
@@ -65,6 +72,7 @@ private:
     DWFUtil::String m_directory;
     bool m_descriptorWritten = false;
     bool m_finished = false;
+    bool m_writerLost = false;
 };
 
 // A section already in the package that takes no new resources.

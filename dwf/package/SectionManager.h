@@ -33,6 +33,14 @@ public:
     // updates the manifest's source so it is not lost.
     virtual void sourceObjectIdChanged(SectionDescriptor* descriptor) = 0;
 
+    // Takes back a listing made by addResource for a member that did not make it into the
+    // package; false when there was none.
+    virtual bool removeResource(SectionDescriptor*, const DWFUtil::String& /*href*/, const DWFUtil::String& /*role*/,
+                                const DWFUtil::String& /*mime*/)
+    {
+        return false;
+    }
+
 protected:
     SectionManager() = default;
     SectionManager(const SectionManager&) = default;

@@ -321,12 +321,15 @@ int ZipReaderLocateEntry(ZipReader* reader, const char* name, int caseMode)
     const uint64_t savedPosition = reader->entryPosition;
     int err = ZipReaderFirstEntry(reader);
     while (err == ZipOk) {
-        char current[kMaxNameLength];
+        char stored[kMaxNameLength];
         const uint32_t n = reader->info.nameLength < kMaxNameLength - 1 ? reader->info.nameLength : kMaxNameLength - 1;
-        if (!ZipBytes::readAt(reader->file, reader->bytesBefore + reader->entryPosition + kCentralHeaderSize, current, n))
+        if (!ZipBytes::readAt(reader->file, reader->bytesBefore + reader->entryPosition + kCentralHeaderSize, stored, n))
             break;
+        // Searched names are UTF-8; so is the stored one when its flag says so.
+        char current[kMaxNameLength * 3];
+        const size_t m = ZipReaderNameToUtf8(reader->info.flag, stored, n, current, sizeof current);
         // A name with a 0 byte inside is longer than what it spells and matches nothing shorter.
-        if (normaliseName(current, n) == wantedLength && ZipReaderCompareNames(current, wanted, caseMode) == 0)
+        if (normaliseName(current, m) == wantedLength && ZipReaderCompareNames(current, wanted, caseMode) == 0)
             return ZipOk;
         err = ZipReaderNextEntry(reader);
     }

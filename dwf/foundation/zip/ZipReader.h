@@ -2,6 +2,7 @@
 // Zip archive reader: free functions over a ZipReader handle. Positions are taken relative to
 // the archive's own start as worked out from its end record, so an archive behind a text prefix
 // reads like any other. Entries are read into the caller's memory only; no name reaches the disk.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -45,7 +46,8 @@ int ZipReaderGetComment(ZipReader* reader, char* buffer, uint32_t size);
 int ZipReaderFirstEntry(ZipReader* reader);
 int ZipReaderNextEntry(ZipReader* reader);
 // Case mode 1 compares exactly, 0 and 2 without regard to letter case. Leading separators and
-// the kind of separator do not matter.
+// the kind of separator do not matter. The name is UTF-8; stored names are taken as
+// ZipReaderNameToUtf8 gives them.
 int ZipReaderLocateEntry(ZipReader* reader, const char* name, int caseMode);
 int ZipReaderGetEntryInfo(ZipReader* reader, ZipEntryInfo* info, char* name, uint32_t nameSize,
                           void* extra, uint32_t extraSize, char* comment, uint32_t commentSize);
@@ -67,3 +69,8 @@ int ZipIsFirstEntryEncrypted(const char* path);
 
 int ZipReaderCompareNames(const char* a, const char* b, int caseMode);
 int ZipReaderCompareNoCase(const char* a, const char* b);
+
+// A stored entry name as UTF-8: as stored when the entry's flag has bit 11 or the name is
+// well-formed UTF-8 already, else decoded from code page 437. The result is cut to fit and
+// terminated; answers its length.
+size_t ZipReaderNameToUtf8(uint32_t flag, const char* stored, size_t length, char* out, size_t outSize);

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <new>
 
+#include <unistd.h>
+
 #include "dwf/foundation/zip/ZipBytes.h"
 #include "dwf/foundation/zip/ZipCrypto.h"
 
@@ -20,6 +22,8 @@ constexpr uint32_t kVersion = 20;
 constexpr uint32_t kArchiveAttribute = 0x20;
 constexpr uint32_t kMaxField = 0xFFFF;
 constexpr uint64_t kMaxSize = 0xFFFFFFFFu;
+// General-purpose bit 11: the name and comment are UTF-8.
+constexpr uint32_t kUtf8Flag = 0x800;
 
 bool writeAll(FILE* file, const void* bytes, size_t length)
 {
@@ -114,6 +118,14 @@ void putEntryFields(unsigned char* p, const ZipWriterEntryState& e)
     ZipBytes::put(p + 6, e.dosDate, 4);
 }
 
+bool isAscii(const char* text, uint32_t length)
+{
+    for (uint32_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    return true;
+}
+
 uint32_t fieldLength(const char* text)
 {
     const size_t n = text ? std::strlen(text) : 0;
@@ -137,17 +149,22 @@ int startEntry(ZipWriter* w, const char* name, const ZipWriterFileInfo* fileInfo
     e.dosDate = fileInfo ? (fileInfo->dosDate ? fileInfo->dosDate : ZipWriterDosDate(fileInfo->date)) : currentDosDate();
     e.encrypted = password && *password;
     e.flag = levelBits(level) | (e.encrypted ? 9u : 0u);
+    // Readers take an unflagged name for code page 437; plain ASCII names stay as they were.
+    if (!isAscii(name, nameLength) || (comment && !isAscii(comment, commentLength)))
+        e.flag |= kUtf8Flag;
     e.method = static_cast<uint32_t>(method);
     e.crc = 0;
     e.uncompressedSize = 0;
     e.compressedSize = 0;
     e.storedCentralHeader = nullptr;
+    e.discardable = false;
 
     if (fflush(w->file) != 0)
         return ZipIoError;
     e.localHeaderPosition = ftello(w->file);
     if (e.localHeaderPosition < 0 || static_cast<uint64_t>(e.localHeaderPosition) > kMaxSize)
         return ZipIoError;
+    e.discardable = true;
 
     e.centralHeaderLength = kCentralHeaderSize + nameLength + centralExtraLength + commentLength;
     e.centralHeader = new (std::nothrow) unsigned char[e.centralHeaderLength];
@@ -395,6 +412,37 @@ int ZipWriterClose(ZipWriter* writer, const char* comment)
     if (std::fclose(writer->file) != 0 && err == ZipOk)
         err = ZipIoError;
     delete writer;
+    return err;
+}
+
+int ZipWriterDiscardEntry(ZipWriter* writer)
+{
+    if (!writer || !writer->entry.discardable)
+        return ZipBadParameter;
+    ZipWriterEntryState& e = writer->entry;
+    if (writer->entryOpen) {
+        if (e.streamStarted)
+            deflateEnd(&e.stream);
+        e.streamStarted = false;
+        delete[] e.centralHeader;
+        e.centralHeader = nullptr;
+        writer->entryOpen = false;
+    } else if (e.storedCentralHeader) {
+        // Closed last, so its central header is the last piece of the directory.
+        ZipWriterBlock* last = writer->lastBlock;
+        if (!last || last->used < e.centralHeaderLength ||
+            last->data + last->used - e.centralHeaderLength != e.storedCentralHeader)
+            return ZipBadParameter;
+        last->used -= e.centralHeaderLength;
+        --writer->entryCount;
+        e.storedCentralHeader = nullptr;
+    }
+    e.discardable = false;
+    int err = ZipOk;
+    if (fflush(writer->file) != 0 || ftruncate(fileno(writer->file), e.localHeaderPosition) != 0)
+        err = ZipIoError;
+    if (fseeko(writer->file, e.localHeaderPosition, SEEK_SET) != 0)
+        err = ZipIoError;
     return err;
 }
 

@@ -46,6 +46,7 @@ struct ZipWriterEntryState {
     uint64_t uncompressedSize;
     uint64_t compressedSize;        // counts the encryption header
     unsigned char* storedCentralHeader; // where the central header landed in the block list
+    bool discardable;               // the entry in hand, or the one closed last, can still be taken out
 };
 
 struct ZipWriter {
@@ -57,6 +58,8 @@ struct ZipWriter {
     ZipWriterEntryState entry;
 };
 
+// Entry names and comments are UTF-8; those that are not plain ASCII are flagged so.
+
 // Opens "w+b", or keeps what the file holds when appending; a version of 600 or more writes
 // the "(DWF Vxx.yy)" prefix first. Null on failure.
 ZipWriter* ZipWriterOpen(const char* path, int append, int version);
@@ -67,6 +70,9 @@ int ZipWriterOpenEntry(ZipWriter* writer, const char* name, const ZipWriterFileI
 int ZipWriterWrite(ZipWriter* writer, const void* bytes, uint32_t length);
 int ZipWriterCloseEntry(ZipWriter* writer);
 int ZipWriterClose(ZipWriter* writer, const char* comment);
+// Takes the entry in hand, or the entry closed last, out of the archive: the file is cut back
+// to its local header and its central header is dropped. -102 when there is no such entry.
+int ZipWriterDiscardEntry(ZipWriter* writer);
 
 // Writes length blanks at position and returns to where the file was.
 int ZipWriterReserveSpace(FILE* file, int64_t position, uint32_t length);

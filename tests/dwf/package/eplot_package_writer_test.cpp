@@ -2,6 +2,7 @@
 // with a W2D member each, their descriptors and the manifest, checked by independent readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "dwf/package/EPlotSectionManager.h"
 #include "dwf/package/PackageConstants.h"
 #include "dwf/package/PackageReader.h"
+#include "dwf/package/PageGraphicResource.h"
 #include "tests/dwf/foundation/zip/ZipTestSupport.h"
 
 namespace {
@@ -92,6 +94,17 @@ protected:
             at = end + 1;
         }
         return names;
+    }
+
+    // The pages the reader gives back; a throw fails the test.
+    static DWFUtil::Vector<EPlotPageRef> pagesOf(EPlotDwfReader& reader)
+    {
+        try {
+            return reader.getPages();
+        } catch (DWF::DwfResult::Enum e) {
+            ADD_FAILURE() << "reading the pages threw " << e;
+        }
+        return DWFUtil::Vector<EPlotPageRef>();
     }
 
     ziptest::TempDir m_dir;
@@ -197,12 +210,7 @@ TEST_F(EPlotPackage, ReaderGivesBackTheWrittenPages)
     std::vector<std::string> names = extract();
     ASSERT_EQ(names.size(), 6u);
     EPlotDwfReader reader(String(m_dir.file("a.dwf").c_str()), String());
-    DWFUtil::Vector<EPlotPageRef> pages;
-    try {
-        pages = reader.getPages();
-    } catch (DWF::DwfResult::Enum e) {
-        FAIL() << "reading the pages threw " << e;
-    }
+    DWFUtil::Vector<EPlotPageRef> pages = pagesOf(reader);
     ASSERT_EQ(pages.size(), 2u);
     for (unsigned p = 0; p < 2; ++p) {
         const EPlotPageRef& page = pages[p];
@@ -235,22 +243,154 @@ TEST_F(EPlotPackage, PasswordEncryptsEveryMember)
     EXPECT_EQ(extract("pw").size(), 4u);
 }
 
+// A page whose W2D file is missing gets neither the member nor its listings, and the
+// package's close says so.
 TEST_F(EPlotPackage, MissingPageFileIsRejected)
 {
+    ZIPTEST_REQUIRE_PEER("python3");
+    ZIPTEST_REQUIRE_PEER("unzip");
     EPlotSectionManager manager{String(), String(), String(), String(), String()};
-    DwfWriter writer(String(m_dir.file("a.dwf").c_str()), &manager, String(), DWFWriter::ResourceHandlerRef(), 600);
-    std::unique_ptr<EPlotPageDescriptor> page(
-        manager.createPageSection(&writer, String(), String("plot.plt"), String()));
-    EXPECT_EQ(text(page->title()), text(page->directory())) << "an unnamed page is titled by its directory";
-    EXPECT_FALSE(text(page->page()->name()).empty());
-    EPlotResourceRef resource(new EPlotGraphicResource());
-    DWFWriter::ResourceHandlerRef handler(new DWFWriter::FileResourceHandler(
-        String(m_dir.file("gone.w2d").c_str()), String("2d streaming graphics"), String("application/x-w2d")));
-    DWF::DwfResult::Enum result = DWF::DwfResult::Ok;
-    page->addResource(result, resource, handler);
-    EXPECT_EQ(result, DWF::DwfResult::ResourceRejected);
-    page->addResource(result, resource, DWFWriter::ResourceHandlerRef());
-    EXPECT_EQ(result, DWF::DwfResult::ResourceRejected);
+    {
+        DwfWriter writer(String(m_dir.file("a.dwf").c_str()), &manager, String(), DWFWriter::ResourceHandlerRef(),
+                         600);
+        std::unique_ptr<EPlotPageDescriptor> page(
+            manager.createPageSection(&writer, String(), String("plot.plt"), String()));
+        EXPECT_EQ(text(page->title()), text(page->directory())) << "an unnamed page is titled by its directory";
+        EXPECT_FALSE(text(page->page()->name()).empty());
+        // Put on the page first, as the export does.
+        EPlotGraphicResourceRef graphic = CreatePageGraphicResource(*page);
+        ASSERT_TRUE(graphic);
+        DWFWriter::ResourceHandlerRef handler(new DWFWriter::FileResourceHandler(
+            String(m_dir.file("gone.w2d").c_str()), String("2d streaming graphics"), String("application/x-w2d")));
+        DWF::DwfResult::Enum result = DWF::DwfResult::Ok;
+        page->addResource(result, EPlotResourceRef(graphic), handler);
+        EXPECT_EQ(result, DWF::DwfResult::ResourceRejected);
+        EXPECT_TRUE(page->page()->resources()->resources().empty()) << "taken off the page";
+        page->addResource(result, EPlotResourceRef(graphic), DWFWriter::ResourceHandlerRef());
+        EXPECT_EQ(result, DWF::DwfResult::ResourceRejected);
+        page.reset();
+        EXPECT_FALSE(writer.close());
+        EXPECT_TRUE(writer.failed());
+    }
+    std::vector<std::string> names = extract();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0].find("\\descriptor.xml"), std::string::npos);
+    EXPECT_EQ(ziptest::readFile(m_dir.file("m0")).find("Resource"), std::string::npos);
+    const std::string manifest = ziptest::readFile(m_dir.file("m1"));
+    EXPECT_EQ(manifest.find(".w2d"), std::string::npos) << manifest;
+    std::string out;
+    EXPECT_EQ(ziptest::run(m_dir.path(), "unzip -t a.dwf", &out), 0) << out;
+}
+
+// Descriptors still alive when the package closes are written by the close; destroyed after
+// the writer, they write nothing more and free what they hold.
+TEST_F(EPlotPackage, LiveDescriptorsAreWrittenByTheClose)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    ZIPTEST_REQUIRE_PEER("xmllint");
+    EPlotSectionManager manager(String("Vendor"), String("Product"), String("1.0"), String("Us"), String("2.0"));
+    std::unique_ptr<EPlotGlobalDescriptor> global;
+    std::unique_ptr<EPlotPageDescriptor> page;
+    {
+        DwfWriter writer(String(m_dir.file("a.dwf").c_str()), &manager, String(), DWFWriter::ResourceHandlerRef(),
+                         600);
+        const DWFManifest::Interface& eplot = DWFManifest::EPlotInterface();
+        writer.addInterface(eplot.objectId(), eplot.name(), eplot.href());
+        global.reset(manager.createGlobalSection(&writer, String("TsFilter")));
+        page.reset(manager.createPageSection(&writer, String("Sheet 1"), String("plot.plt"), String()));
+        ziptest::writeFile(m_dir.file("p.w2d"), "(W2D V06.00)(EndOfDWF)");
+        DWFWriter::ResourceHandlerRef handler(new DWFWriter::FileResourceHandler(
+            String(m_dir.file("p.w2d").c_str()), String("2d streaming graphics"), String("application/x-w2d")));
+        DWF::DwfResult::Enum result = DWF::DwfResult::NotSet;
+        page->addResource(result, EPlotResourceRef(CreatePageGraphicResource(*page)), handler);
+        ASSERT_EQ(result, DWF::DwfResult::Ok);
+        EXPECT_TRUE(writer.close());
+        EXPECT_FALSE(writer.failed());
+    }
+    EXPECT_EQ(DwfWriter::lastDestructionResult(), DWF::DwfResult::DescriptorsOutstanding);
+    EXPECT_TRUE(page->writerLost());
+    const std::string directory = text(page->directory());
+    page.reset();
+    global.reset();
+
+    std::vector<std::string> names = extract();
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[1], "ePlotGlobal\\descriptor.xml");
+    EXPECT_EQ(names[2], directory + "\\descriptor.xml");
+    EXPECT_EQ(ziptest::readFile(m_dir.file("m1")).rfind("<ePlot:Global ", 0), 0u);
+    EXPECT_EQ(ziptest::readFile(m_dir.file("m2")).rfind("<ePlot:Page ", 0), 0u);
+    std::string out;
+    for (const char* member : {"m1", "m2", "m3"})
+        EXPECT_EQ(ziptest::run(m_dir.path(), std::string("xmllint --noout ") + member, &out), 0) << out;
+    const std::string manifest = ziptest::readFile(m_dir.file("m3"));
+    EXPECT_NE(manifest.find("dwf:href=\"ePlotGlobal\\descriptor.xml\""), std::string::npos) << manifest;
+    EPlotDwfReader reader(String(m_dir.file("a.dwf").c_str()), String());
+    DWFUtil::Vector<EPlotPageRef> pages = pagesOf(reader);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(text(pages[0]->name()), "Sheet 1");
+}
+
+// Names outside ASCII in section directories and requested member names: stored as UTF-8
+// and flagged so, found by zipfile under their own text and by this project's reader.
+TEST_F(EPlotPackage, NamesOutsideAsciiAreFoundByEveryReader)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    ZIPTEST_REQUIRE_PEER("unzip");
+    const char* const directories[] = {"Seite \xC3\xA9", "\xE2\x82\xAC & <1>", "\xE6\x97\xA5\xE6\x9C\xAC"};
+    const char* const requested[] = {"Grundri\xC3\x9F \"a\" 'b'", "plain", "\xE5\x9B\xB3"};
+    std::vector<std::string> members;
+    EPlotSectionManager manager{String(), String(), String(), String(), String()};
+    {
+        DwfWriter writer(String(m_dir.file("a.dwf").c_str()), &manager, String(), DWFWriter::ResourceHandlerRef(),
+                         600);
+        const DWFManifest::Interface& eplot = DWFManifest::EPlotInterface();
+        writer.addInterface(eplot.objectId(), eplot.name(), eplot.href());
+        for (int p = 0; p < 3; ++p) {
+            std::unique_ptr<EPlotPageDescriptor> page(manager.createPageSectionIn(
+                &writer, String(directories[p]), String("plot.plt"), String("Product"), String(), String(directories[p])));
+            const std::string w2d = m_dir.file("page" + std::to_string(p) + ".w2d");
+            ziptest::writeFile(w2d, "(W2D V06.00)(EndOfDWF)");
+            DWFWriter::ResourceHandlerRef handler(new DWFWriter::FileResourceHandler(
+                String(w2d.c_str()), String("2d streaming graphics"), String("application/x-w2d")));
+            handler->setRequestedName(String(requested[p]));
+            EPlotGraphicResourceRef graphic = CreatePageGraphicResource(*page);
+            DWF::DwfResult::Enum result = DWF::DwfResult::NotSet;
+            page->addResource(result, EPlotResourceRef(graphic), handler);
+            ASSERT_EQ(result, DWF::DwfResult::Ok);
+            members.push_back(text(graphic->href()));
+            EXPECT_EQ(members.back(), std::string(directories[p]) + "\\" + requested[p] + ".w2d");
+            members.push_back(std::string(directories[p]) + "\\descriptor.xml");
+        }
+        EXPECT_TRUE(writer.close());
+    }
+    std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+                         "for n in sys.stdin.read().split('\\n')[:-1]:\n"
+                         "    i = z.getinfo(n)\n"
+                         "    print(len(z.read(i)) > 0, i.flag_bits & 0x800)\n";
+    ziptest::writeFile(m_dir.file("lookup.py"), script);
+    std::string list, expected;
+    for (const std::string& m : members) {
+        list += m + "\n";
+        bool ascii = std::all_of(m.begin(), m.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        expected += std::string("True ") + (ascii ? "0" : "2048") + "\n";
+    }
+    ziptest::writeFile(m_dir.file("names.txt"), list);
+    std::string out;
+    EXPECT_EQ(ziptest::run(m_dir.path(), "python3 lookup.py a.dwf < names.txt", &out), 0) << out;
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(ziptest::run(m_dir.path(), "unzip -t a.dwf", &out), 0) << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+
+    EPlotDwfReader reader(String(m_dir.file("a.dwf").c_str()), String());
+    for (const std::string& m : members)
+        EXPECT_TRUE(reader.hasEntry(String(m.c_str()))) << m;
+    DWFUtil::Vector<EPlotPageRef> pages = pagesOf(reader);
+    ASSERT_EQ(pages.size(), 3u);
+    for (unsigned p = 0; p < 3; ++p) {
+        EXPECT_EQ(text(pages[p]->name()), directories[p]);
+        ASSERT_EQ(pages[p]->resources()->resources().size(), 1u);
+        EXPECT_EQ(text(pages[p]->resources()->resources()[0]->href()), members[2 * p]);
+    }
 }
 
 TEST_F(EPlotPackage, PageTitleNamesAnUnnamedPage)

@@ -2,7 +2,9 @@
 // manager; the archives are checked with independent zip readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,15 @@ public:
         listed.push_back(std::string(href.toUtf8()) + " " + role.toUtf8());
         return true;
     }
+    bool removeResource(SectionDescriptor*, const String& href, const String& role, const String&) override
+    {
+        for (auto it = listed.begin(); it != listed.end(); ++it)
+            if (*it == std::string(href.toUtf8()) + " " + role.toUtf8()) {
+                listed.erase(it);
+                return true;
+            }
+        return false;
+    }
     String writeManifest() override { return String("<manifest/>"); }
     void sourceObjectIdChanged(SectionDescriptor* d) override
     {
@@ -122,6 +133,17 @@ std::string pythonList(const std::string& dir, const std::string& file, const st
 class PackageWriter : public ::testing::Test {
 protected:
     std::string path(const char* name = "a.dwf") const { return m_dir.file(name); }
+
+    // The package holds the one 4-byte member and the manifest, and no bytes of any member
+    // that was rejected.
+    void expectOnlyMember(const std::string& member)
+    {
+        EXPECT_EQ(m_manager.listed, std::vector<std::string>{member + " graphics"});
+        EXPECT_EQ(pythonList(m_dir.path(), "a.dwf"), member + " 4 0\nmanifest.xml 11 0\n");
+        std::string out;
+        EXPECT_EQ(ziptest::run(m_dir.path(), "unzip -t a.dwf", &out), 0) << out;
+        EXPECT_LT(ziptest::readFile(path()).size(), 1000u);
+    }
 
     ziptest::TempDir m_dir;
     RecordingManager m_manager;
@@ -217,10 +239,12 @@ TEST_F(PackageWriter, OneMemberAtATime)
     EXPECT_FALSE(writer.openEntry(&page, String(), String("r"), String("m")));
 }
 
-// A member whose handler fails is reported, and later members are still written.
+// A member whose handler fails is taken out of the package and reported by its close; later
+// members are still written.
 TEST_F(PackageWriter, FailedMemberDoesNotBlockTheNext)
 {
     ZIPTEST_REQUIRE_PEER("python3");
+    ZIPTEST_REQUIRE_PEER("unzip");
     {
         DwfWriter writer(String(path().c_str()), &m_manager, String(), ResourceHandlerRef(), 600);
         SectionDescriptor page(&writer, String("page"), String(), String(), String(), String("p"));
@@ -228,15 +252,108 @@ TEST_F(PackageWriter, FailedMemberDoesNotBlockTheNext)
         ResourceHandlerRef missing(new FileResourceHandler(String(m_dir.file("none.w2d").c_str()), String("graphics"),
                                                            String("application/x-w2d")));
         EXPECT_FALSE(page.addResource(missing.Object(), member));
-        ResourceHandlerRef failing(new BytesHandler("partial", String("w2d"), true));
+        ResourceHandlerRef failing(new BytesHandler(ziptest::sampleBytes(40000, 5), String("w2d"), true));
         EXPECT_FALSE(page.addResource(failing.Object(), member));
+        EXPECT_EQ(writer.entrySize(String("p\\R2.w2d")), 0u) << "no record is kept";
         ResourceHandlerRef good(new BytesHandler("good", String("w2d")));
         EXPECT_TRUE(page.addResource(good.Object(), member));
-        EXPECT_FALSE(writer.failed()) << "handler failures are the members' own answers";
-        EXPECT_TRUE(writer.close());
+        EXPECT_TRUE(writer.failed()) << "the package lacks two members";
+        EXPECT_FALSE(writer.close());
     }
-    std::string listing = pythonList(m_dir.path(), "a.dwf");
-    EXPECT_NE(listing.find("p\\R3.w2d 4 0\n"), std::string::npos) << listing;
+    expectOnlyMember("p\\R3.w2d");
+}
+
+// Writes count zero bytes in large pieces.
+class ZerosHandler : public ResourceHandler {
+public:
+    explicit ZerosHandler(uint64_t count)
+        : ResourceHandler(String("w2d"), String("graphics"), String("application/x-test")), m_count(count)
+    {
+    }
+    bool write() override
+    {
+        std::unique_ptr<DwfResourceWriter> out(makeWriter());
+        const std::string piece(1 << 20, '\0');
+        for (uint64_t left = m_count; left > 0 && !out->failed();) {
+            const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, piece.size()));
+            out->write(static_cast<const void*>(piece.data()), n);
+            left -= n;
+        }
+        return !out->failed();
+    }
+
+private:
+    uint64_t m_count;
+};
+
+// A member beyond what a zip entry can describe is taken out when it closes.
+TEST_F(PackageWriter, MemberOverFourGigabytesIsRejected)
+{
+    ZIPTEST_REQUIRE_PEER("unzip");
+    ZIPTEST_REQUIRE_PEER("python3");
+    {
+        DwfWriter writer(String(path().c_str()), &m_manager, String(), ResourceHandlerRef(), 600);
+        SectionDescriptor page(&writer, String("page"), String(), String(), String(), String("p"));
+        String member;
+        ResourceHandlerRef huge(new ZerosHandler((uint64_t(1) << 32) + 1));
+        EXPECT_FALSE(page.addResource(huge.Object(), member));
+        ResourceHandlerRef good(new BytesHandler("good", String("w2d")));
+        EXPECT_TRUE(page.addResource(good.Object(), member));
+        EXPECT_FALSE(writer.close());
+        EXPECT_TRUE(writer.failed());
+    }
+    expectOnlyMember("p\\R2.w2d");
+}
+
+// close writes the descriptor members still due, so the package is whole whichever goes first.
+TEST_F(PackageWriter, CloseWritesTheDescriptorsStillAlive)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    ZIPTEST_REQUIRE_PEER("unzip");
+    {
+        DwfWriter writer(String(path().c_str()), &m_manager, String(), ResourceHandlerRef(), 600);
+        SectionDescriptor first(&writer, String("page"), String(), String(), String(), String("p"));
+        SectionDescriptor second(&writer, String("page"), String(), String(), String(), String("q"));
+        SectionDescriptor bare(&writer, String("page"), String(), String(), String(), String("r"));
+        first.setDescriptorHandler(ResourceHandlerRef(new BytesHandler("<p/>", String())));
+        second.setDescriptorHandler(ResourceHandlerRef(new BytesHandler("<q/>", String())));
+        EXPECT_TRUE(writer.close());
+        EXPECT_FALSE(writer.failed());
+        EXPECT_TRUE(first.descriptorWritten());
+        EXPECT_FALSE(first.writeDescriptor());
+    }
+    EXPECT_EQ(DwfWriter::lastDestructionResult(), 0);
+    EXPECT_EQ(m_manager.listed,
+              (std::vector<std::string>{"p\\descriptor.xml graphics", "q\\descriptor.xml graphics"}));
+    EXPECT_EQ(pythonList(m_dir.path(), "a.dwf"), "p\\descriptor.xml 4 0\nq\\descriptor.xml 4 0\nmanifest.xml 11 0\n");
+    std::string out;
+    EXPECT_EQ(ziptest::run(m_dir.path(), "unzip -t a.dwf", &out), 0) << out;
+}
+
+// A descriptor that outlives its writer writes nothing and touches no freed memory (the
+// sanitizer build checks the latter).
+TEST_F(PackageWriter, DescriptorOutlivingItsWriterIsCutLoose)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    std::unique_ptr<SectionDescriptor> page;
+    {
+        DwfWriter writer(String(path().c_str()), &m_manager, String(), ResourceHandlerRef(), 600);
+        page.reset(new SectionDescriptor(&writer, String("page"), String(), String(), String(), String("p")));
+        page->setDescriptorHandler(ResourceHandlerRef(new BytesHandler("<p/>", String())));
+        EXPECT_FALSE(page->writerLost());
+    }
+    EXPECT_EQ(DwfWriter::lastDestructionResult(), DWF::DwfResult::DescriptorsOutstanding);
+    EXPECT_TRUE(page->writerLost());
+    EXPECT_EQ(page->writer(), nullptr);
+    ResourceHandlerRef data(new BytesHandler("late", String("w2d")));
+    String member;
+    EXPECT_FALSE(page->addResource(data.Object(), member));
+    EXPECT_FALSE(page->writeDescriptor());
+    EXPECT_EQ(page->entrySize(String("p\\descriptor.xml")), 0u);
+    page->setSourceObjectId(String("late"));
+    page.reset();
+    EXPECT_EQ(pythonList(m_dir.path(), "a.dwf"), "p\\descriptor.xml 4 0\nmanifest.xml 11 0\n")
+        << "the writer's close wrote the member still due";
 }
 
 // Bytes that never reach the disk fail the member and the package, manifest included.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -385,6 +386,89 @@ TEST_F(ZipReaderFile, OddNamesComeBackAsTheyAreStored)
     EXPECT_EQ(ZipReaderLocateEntry(reader, "a", 0), -100);
     EXPECT_EQ(ZipReaderLocateEntry(reader, "etc/passwd", 0), -100);
     EXPECT_EQ(ZipReaderLocateEntry(reader, "..\\..\\ETC\\passwd", 0), 0);
+    ZipReaderClose(reader);
+}
+
+TEST(ZipReaderNames, StoredNamesAreTakenAsUtf8OrCodePage437)
+{
+    struct Row {
+        uint32_t flag;
+        const char* stored;
+        const char* utf8;
+    } rows[] = {
+        {0, "plain\\name.w2d", "plain\\name.w2d"},
+        {0, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"}, // UTF-8 of earlier writers
+        {0, "caf\x82", "caf\xC3\xA9"},                  // code page 437
+        {0x800, "caf\x82", "caf\x82"},                   // the flag says UTF-8: as stored
+        {0, "\xC0\xAF", "\xE2\x94\x94\xC2\xBB"},         // an overlong form is no UTF-8
+        {0, "\xED\xA0\x80", "\xCF\x86\xC3\xA1\xC3\x87"}, // nor is a surrogate
+        {0, "\xE2\x82", "\xCE\x93\xC3\xA9"},              // nor a cut sequence
+    };
+    for (const Row& r : rows) {
+        char out[64];
+        const size_t n = ZipReaderNameToUtf8(r.flag, r.stored, std::strlen(r.stored), out, sizeof out);
+        EXPECT_EQ(std::string(out, n), r.utf8) << r.stored;
+        EXPECT_EQ(out[n], 0);
+    }
+    char small[4];
+    EXPECT_EQ(ZipReaderNameToUtf8(0, "\x82\x82\x82", 3, small, sizeof small), 2u) << "whole characters only";
+    EXPECT_STREQ(small, "\xC3\xA9");
+    EXPECT_EQ(ZipReaderNameToUtf8(0, "abc", 3, small, 0), 0u);
+}
+
+// The whole upper half of code page 437 against Python's own codec.
+TEST(ZipReaderNames, CodePage437MatchesAnIndependentCodec)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    std::string upper;
+    for (int b = 0x80; b < 0x100; ++b)
+        upper += static_cast<char>(b);
+    char out[512];
+    const size_t n = ZipReaderNameToUtf8(0, upper.data(), upper.size(), out, sizeof out);
+    std::string expected;
+    ASSERT_EQ(ziptest::run(testing::TempDir(),
+                           "python3 -c \"import sys; sys.stdout.buffer.write(bytes(range(128, 256)).decode('cp437')"
+                           ".encode('utf-8'))\"",
+                           &expected),
+              0);
+    EXPECT_EQ(std::string(out, n), expected);
+}
+
+// Located by their UTF-8 text: names flagged UTF-8, unflagged UTF-8 and code page 437 names.
+TEST_F(ZipReaderFile, NamesAreLocatedByTheirText)
+{
+    std::vector<Member> members = {Member{"dir\\caf\x82.w2d", "437", 0, "", "", ""},
+                                   Member{"\xE6\x97\xA5\\a.xml", "flagged", 0, "", "", ""},
+                                   Member{"\xE2\x82\xAC.txt", "unflagged", 0, "", "", ""},
+                                   Member{"x\x82", "flagged, not UTF-8", 0, "", "", ""}};
+    std::string archive = ziptest::buildArchive(members, kPrefix);
+    // Set bit 11 on the second and fourth central headers.
+    size_t central = ziptest::getLE(archive, archive.size() - 22 + 16, 4);
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i % 2 == 1)
+            ziptest::setLE(archive, central + 8, ziptest::getLE(archive, central + 8, 2) | 0x800, 2);
+        central += 46 + members[i].name.size();
+    }
+    tsf_test::write_fuzz_seed("zip_reader", "names_flagged_and_code_page", archive);
+    ZipReader* reader = ZipReaderOpen(put(archive).c_str());
+    ASSERT_NE(reader, nullptr);
+    struct Row {
+        const char* wanted;
+        int result;
+        const char* data;
+    } rows[] = {
+        {"/dir/CAF\xC3\xA9.w2d", 0, "437"},
+        {"\xE6\x97\xA5/a.xml", 0, "flagged"},
+        {"\xE2\x82\xAC.txt", 0, "unflagged"},
+        {"x\xC3\xA9", -100, ""},
+        {"x\x82", 0, "flagged, not UTF-8"},
+    };
+    for (const Row& r : rows) {
+        ASSERT_EQ(ZipReaderLocateEntry(reader, r.wanted, 0), r.result) << r.wanted;
+        if (r.result == 0) {
+            EXPECT_EQ(ziptest::drainCurrent(reader, nullptr, 100).data, r.data) << r.wanted;
+        }
+    }
     ZipReaderClose(reader);
 }
 

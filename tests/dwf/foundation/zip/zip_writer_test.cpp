@@ -342,3 +342,107 @@ TEST_F(ZipWriterFile, MisuseIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Runs a Python script over the archive with zipfile; its output, or "failed: ..." .
+std::string pythonZip(const ziptest::TempDir& dir, const std::string& script, const std::string& archive)
+{
+    ziptest::writeFile(dir.file("check.py"), script);
+    std::string out;
+    const int rc = ziptest::run(dir.path(), "python3 check.py '" + archive + "'", &out);
+    return rc == 0 ? out : "failed: " + out;
+}
+
+} // namespace
+
+TEST_F(ZipWriterFile, NamesOutsideAsciiAreFlaggedUtf8)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    ZIPTEST_REQUIRE_PEER("unzip");
+    struct Case {
+        const char* name;
+        uint32_t utf8Flag;
+    };
+    const Case cases[] = {
+        {"plain\\page.w2d", 0},
+        {"caf\xC3\xA9.w2d", 0x800},
+        {"\xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC\\x.xml", 0x800},
+        {"a&<>\"'.txt", 0},
+    };
+    std::vector<Member> members;
+    for (const Case& c : cases)
+        members.push_back(Member{c.name, std::string("data of ") + c.name, 8, "", "", ""});
+    members[1].password = "pw";
+    ASSERT_EQ(ziptest::writeWithWriter(path(), members), 0);
+
+    const std::string a = ziptest::readFile(path());
+    std::vector<ziptest::Entry> entries;
+    ASSERT_TRUE(ziptest::readArchive(path(), "pw", entries));
+    ASSERT_EQ(entries.size(), members.size());
+    for (size_t i = 0; i < members.size(); ++i) {
+        EXPECT_EQ(entries[i].name, members[i].name) << "stored byte for byte";
+        EXPECT_EQ(entries[i].info.flag & 0x800, cases[i].utf8Flag) << cases[i].name;
+        EXPECT_EQ(getLE(a, entries[i].info.localHeaderOffset + 6, 2) & 0x800, cases[i].utf8Flag) << cases[i].name;
+    }
+    EXPECT_EQ(entries[1].info.flag & ~0x800u, 9u) << "the other bits as before";
+
+    // zipfile decodes a name by the flag; each must be found under its own text.
+    std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nz.setpassword(b'pw')\n";
+    for (const Member& m : members) {
+        std::string escaped;
+        for (char ch : m.name)
+            escaped += ch == '\\' ? "\\\\" : ch == '"' ? "\\\"" : std::string(1, ch);
+        script += "print(z.read(\"" + escaped + "\").decode('utf-8'))\n";
+    }
+    std::string expected;
+    for (const Member& m : members)
+        expected += m.data + "\n";
+    EXPECT_EQ(pythonZip(m_dir, script, "out.dwf"), expected);
+    std::string out;
+    EXPECT_EQ(ziptest::run(m_dir.path(), "unzip -t -P pw out.dwf", &out), 0) << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+}
+
+// An entry taken out leaves the archive as if it had never been started.
+TEST_F(ZipWriterFile, DiscardedEntryLeavesNoTrace)
+{
+    ZIPTEST_REQUIRE_PEER("unzip");
+    const std::string big = ziptest::sampleBytes(50000, 7);
+    for (bool closeFirst : {false, true}) {
+        for (const char* password : {"", "pw"}) {
+            SCOPED_TRACE(std::string(closeFirst ? "closed" : "open") + " entry, password '" + password + "'");
+            const std::string kept = path("kept.zip"), cut = path("cut.zip");
+            ASSERT_EQ(ziptest::writeWithWriter(kept, {Member{"a", "first", 8, password, "", ""},
+                                                      Member{"c", "last", 8, password, "", ""}}),
+                      0);
+            ZipWriter* w = ZipWriterOpen(cut.c_str(), 0, 600);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(ZipWriterDiscardEntry(w), -102) << "nothing started yet";
+            ASSERT_EQ(ZipWriterOpenEntry(w, "a", nullptr, nullptr, 0, nullptr, 0, nullptr, 8, -1, password), 0);
+            ASSERT_EQ(ZipWriterWrite(w, "first", 5), 0);
+            ASSERT_EQ(ZipWriterOpenEntry(w, "b", nullptr, nullptr, 0, nullptr, 0, nullptr, 8, -1, password), 0);
+            ASSERT_EQ(ZipWriterWrite(w, big.data(), static_cast<uint32_t>(big.size())), 0);
+            if (closeFirst) {
+                ASSERT_EQ(ZipWriterCloseEntry(w), 0);
+            }
+            EXPECT_EQ(ZipWriterDiscardEntry(w), 0);
+            EXPECT_EQ(ZipWriterDiscardEntry(w), -102) << "only once";
+            EXPECT_EQ(ZipWriterCloseEntry(w), -102);
+            ASSERT_EQ(ZipWriterOpenEntry(w, "c", nullptr, nullptr, 0, nullptr, 0, nullptr, 8, -1, password), 0);
+            ASSERT_EQ(ZipWriterWrite(w, "last", 4), 0);
+            ASSERT_EQ(ZipWriterClose(w, nullptr), 0);
+
+            EXPECT_EQ(ziptest::readFile(cut).size(), ziptest::readFile(kept).size());
+            std::vector<ziptest::Entry> entries;
+            ASSERT_TRUE(ziptest::readArchive(cut, password, entries));
+            ASSERT_EQ(entries.size(), 2u);
+            EXPECT_EQ(entries[0].outcome.data, "first");
+            EXPECT_EQ(entries[1].name, "c");
+            EXPECT_EQ(entries[1].outcome.data, "last");
+            EXPECT_EQ(entries[1].outcome.close, 0);
+            std::string out;
+            EXPECT_EQ(ziptest::run(m_dir.path(), "unzip -t -P pw cut.zip", &out), 0) << out;
+        }
+    }
+}

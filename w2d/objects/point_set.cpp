@@ -11,6 +11,8 @@ namespace {
 // Binary points are read and written in slices: storage grows with the bytes that really
 // arrived, and writing needs no scratch copy of the list.
 const WT_Integer32 Slice = 1024;
+// Point lists shorter than this are written as one record (their count fits one byte).
+const WT_Integer32 Short_Record = 32;
 
 bool in_16(WT_Integer32 v)
 {
@@ -227,6 +229,26 @@ WT_Result WT_Point_Set::serialize_binary(WT_File& file, WT_Byte opcode_32, WT_By
         if ((r = WT_Origin(first).serialize_body(file, false)) != WT_Result::Ok)
             return r;
         base = first;
+    }
+    if (!trailer && n < Short_Record) {
+        // A short list goes out in one write: opcode, its one-byte count, the points.
+        WT_Byte record[2 + Short_Record * 8];
+        WT_Byte* out = record;
+        *out++ = sixteen ? opcode_16 : opcode_32;
+        *out++ = static_cast<WT_Byte>(n);
+        const int bytes = sixteen ? 2 : 4;
+        for (WT_Integer32 i = 0; i < n; ++i) {
+            WT_Logical_Point p = written_point(file, i);
+            WT_Logical_Point d = minus(p, base);
+            base = p;
+            for (WT_Integer32 v : {d.m_x, d.m_y})
+                for (int b = 0; b < bytes; ++b)
+                    *out++ = static_cast<WT_Byte>(static_cast<WT_Unsigned_Integer32>(v) >> (8 * b));
+        }
+        if ((r = file.write(static_cast<int>(out - record), record)) != WT_Result::Ok)
+            return r;
+        file.set_current_point(base);
+        return WT_Result::Ok;
     }
     if ((r = file.write_byte(sixteen ? opcode_16 : opcode_32)) != WT_Result::Ok)
         return r;

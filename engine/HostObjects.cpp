@@ -223,7 +223,9 @@ public:
     }
 
 private:
-    // Pre-multiplying applies the new transform before the current one.
+    // Points are row vectors (p times the matrix). Pre-multiplying, as the host's matrices are
+    // written (new times current on column vectors), applies the new transform after the
+    // current one; post-multiplying applies it first.
     HRESULT Apply(LONG operation, const double t[3][3])
     {
         double r[3][3];
@@ -231,7 +233,7 @@ private:
             for (int j = 0; j < 3; ++j) {
                 r[i][j] = 0;
                 for (int k = 0; k < 3; ++k)
-                    r[i][j] += operation == TS_PRE_MULTIPLY ? t[i][k] * m[k][j] : m[i][k] * t[k][j];
+                    r[i][j] += operation == TS_PRE_MULTIPLY ? m[i][k] * t[k][j] : t[i][k] * m[k][j];
             }
         if (operation == TS_REPLACE)
             for (int i = 0; i < 3; ++i)

@@ -85,6 +85,12 @@ DWFUtil::Vector<double> Values(std::initializer_list<double> values)
     return v;
 }
 
+// Truncated toward zero; values in range convert directly, the rest saturate.
+inline WT_Integer32 StreamCoordinate(double value)
+{
+    return value > -2147483648.0 && value < 2147483647.0 ? static_cast<WT_Integer32>(value) : ImportTruncate32(value);
+}
+
 // The stream points of a call, on the stack when the list is short.
 class StreamPoints {
 public:
@@ -96,7 +102,7 @@ public:
             out = m_large.data();
         }
         for (size_t i = 0; i < count; ++i)
-            out[i] = WT_Logical_Point(ImportTruncate32(xy[2 * i]), ImportTruncate32(xy[2 * i + 1]));
+            out[i] = WT_Logical_Point(StreamCoordinate(xy[2 * i]), StreamCoordinate(xy[2 * i + 1]));
         m_points = out;
     }
     ~StreamPoints() {}
@@ -395,7 +401,7 @@ HRESULT CDWFExport::SetColor(BYTE red, BYTE green, BYTE blue)
 HRESULT CDWFExport::SetLineWeight(double weight)
 {
     return Guarded([&] {
-        m_stream->desired_rendition().line_weight().set(ImportTruncate32(weight));
+        m_stream->desired_rendition().line_weight().set(StreamCoordinate(weight));
         return WT_Result(WT_Result::Ok);
     });
 }
@@ -576,9 +582,9 @@ HRESULT CDWFExport::DrawRectangle(double x1, double y1, double x2, double y2, bo
 
 HRESULT CDWFExport::DrawCircle(double cx, double cy, double r, bool filled)
 {
-    const WT_Integer32 x = ImportTruncate32(cx);
-    const WT_Integer32 y = ImportTruncate32(cy);
-    const WT_Integer32 radius = ImportTruncate32(r);
+    const WT_Integer32 x = StreamCoordinate(cx);
+    const WT_Integer32 y = StreamCoordinate(cy);
+    const WT_Integer32 radius = StreamCoordinate(r);
     return Guarded([&] {
         if (filled)
             return WT_Filled_Ellipse(x, y, radius, radius, 0, 0, 0).serialize(*m_stream);
@@ -664,8 +670,8 @@ HRESULT CDWFExport::DrawImage(double x1, double y1, double x2, double y2, const 
         std::swap(x1, x2);
     if (y1 > y2)
         std::swap(y1, y2);
-    const WT_Logical_Point minCorner(ImportTruncate32(x1), ImportTruncate32(y1));
-    const WT_Logical_Point maxCorner(ImportTruncate32(x2), ImportTruncate32(y2));
+    const WT_Logical_Point minCorner(StreamCoordinate(x1), StreamCoordinate(y1));
+    const WT_Logical_Point maxCorner(StreamCoordinate(x2), StreamCoordinate(y2));
     auto tableColor = [&](uint64_t i) {
         return WT_RGBA32(table[4 * i + 2], table[4 * i + 1], table[4 * i], 255);
     };

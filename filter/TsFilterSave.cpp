@@ -164,27 +164,33 @@ HRESULT CTsFilterDWF6::CloseDocument()
         m_save.DiscardDocument();
         return E_FAIL;
     }
-    FILE* package = std::fopen(m_save.packagePath.c_str(), "rb");
-    if (!package || !m_save.output) {
-        if (package)
-            std::fclose(package);
-        m_save.DiscardDocument();
+    if (FAILED(TsCopyFileToStream(m_save.packagePath, m_save.output)))
+        result = E_FAIL;
+    m_save.DiscardDocument();
+    return result;
+}
+
+HRESULT TsCopyFileToStream(const std::string& path, IStream* stream)
+{
+    if (!stream)
         return E_FAIL;
-    }
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return E_FAIL;
+    HRESULT result = S_OK;
     unsigned char piece[kCopyPiece];
     size_t got = 0;
     do {
-        got = std::fread(piece, 1, sizeof piece, package);
+        got = std::fread(piece, 1, sizeof piece, file);
         ULONG written = 0;
-        const HRESULT hr = m_save.output->Write(piece, static_cast<ULONG>(got), &written);
+        const HRESULT hr = stream->Write(piece, static_cast<ULONG>(got), &written);
         if (FAILED(hr) || written != got) {
             result = E_FAIL;
             break;
         }
     } while (got == sizeof piece);
-    if (std::ferror(package))
+    if (std::ferror(file))
         result = E_FAIL;
-    std::fclose(package);
-    m_save.DiscardDocument();
+    std::fclose(file);
     return result;
 }

@@ -8,6 +8,11 @@
 
 class CDWFExport;
 
+// Copies the file at path into stream in pieces of 2,048 bytes, the last one short (empty when
+// the file is a whole number of pieces). E_FAIL when the file cannot be read or a write fails
+// or takes less than it was given.
+HRESULT TsCopyFileToStream(const std::string& path, IStream* stream);
+
 struct CTsFilterSaveState {
     CTsFilterSaveState() = default;
     // A document never closed takes its target and temporary package with it.

@@ -42,12 +42,14 @@ TEST(HostDocument, KeepsAttributesAndChildrenInOrderAndAnswersByKind)
     EXPECT_EQ(descriptor.vt, VT_DISPATCH);
     ITsDescriptorNative* native = nullptr;
     ASSERT_EQ(descriptor.punkVal->QueryInterface(IID_ITsDescriptorNative, reinterpret_cast<void**>(&native)), S_OK);
+    // A post-multiplied transform applies before what is there, a pre-multiplied one after it.
     native->Scale(TS_PRE_MULTIPLY, 2.0, -1.0, 1.0);
     native->Translate(TS_POST_MULTIPLY, 10.0, 20.0, 0.0);
+    native->Translate(TS_PRE_MULTIPLY, 0.5, 0.0, 0.0);
     double x = 1.0, y = 1.0;
     native->TransformPoint2D(&x, &y);
-    EXPECT_DOUBLE_EQ(x, 12.0);
-    EXPECT_DOUBLE_EQ(y, 19.0);
+    EXPECT_DOUBLE_EQ(x, 22.5);
+    EXPECT_DOUBLE_EQ(y, -21.0);
     VARIANT_BOOL rotated = VARIANT_TRUE;
     native->IsRotated(&rotated);
     EXPECT_EQ(rotated, VARIANT_FALSE);

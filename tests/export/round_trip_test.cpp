@@ -3,6 +3,8 @@
 // (ellipses, the vector-text calls) is gone, and text keeps its glyph outlines.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <functional>
 
 #include "engine/HostEngine.h"
@@ -35,11 +37,27 @@ void drawingCalls(engine::CHostNode* node, Strings& out)
             for (const std::string& call : engine::CallsOf(static_cast<ITsContainer*>(child)))
                 if (call.rfind("PutAttribute", 0) != 0 && call.rfind("EndObject", 0) != 0)
                     out.push_back(call);
-        if (child->ObjectType() == TS_RASTER_BLOCK)
+        if (child->ObjectType() == TS_RASTER_BLOCK) {
             for (const std::string& call : engine::CallsOf(static_cast<ITsContainer*>(child)))
                 if (call.rfind("CreateRasterStorage", 0) == 0 || call.rfind("AddScanline1", 0) == 0)
                     out.push_back(call);
+        }
         drawingCalls(child, out);
+    }
+}
+
+// Where each image below node stands: the destination rectangle the import gave its
+// descriptor, as min x, min y, max x, max y.
+void imagePlaces(engine::CHostNode* node, std::vector<std::array<double, 4>>& out)
+{
+    for (size_t i = 0; i < node->ChildCount(); ++i) {
+        if (node->Child(i)->ObjectType() == TS_RASTER_BLOCK)
+            for (const std::string& call : engine::CallsOf(node->ChildDescriptor(i))) {
+                std::array<double, 4> r{};
+                if (std::sscanf(call.c_str(), "SetClipRect 1 %lf,%lf %lf,%lf", &r[0], &r[1], &r[2], &r[3]) == 4)
+                    out.push_back(r);
+            }
+        imagePlaces(node->Child(i), out);
     }
 }
 
@@ -230,6 +248,33 @@ const TripCase kTrips[] = {
 
 INSTANTIATE_TEST_SUITE_P(Export, Trip, ::testing::ValuesIn(kTrips),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An image keeps its pixels (above) and its place, except that each trip may widen it by one
+// unit to the right and downward: the import counts an image's maximum corner in, the save
+// hands on the corner just past it.
+TEST_F(RoundTrip, ImagesKeepTheirPlaceWithinAUnit)
+{
+    Import(w2d_test::write_stream([](WT_File& f) {
+        const WT_Byte rgb[2 * 2 * 3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        WT_Image(2, 2, WT_Image::RGB, 1, nullptr, sizeof rgb, rgb, WT_Logical_Point(100, 100),
+                 WT_Logical_Point(499, 399), true)
+            .serialize(f);
+    }));
+    std::vector<std::array<double, 4>> places;
+    imagePlaces(document_, places);
+    for (int trip = 0; trip < 2; ++trip) {
+        Import(Export());
+        imagePlaces(document_, places);
+    }
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places[0], (std::array<double, 4>{100, 100, 499, 399}));
+    for (size_t i = 1; i < places.size(); ++i) {
+        EXPECT_EQ(places[i][0], places[i - 1][0]);
+        EXPECT_EQ(places[i][3], places[i - 1][3]);
+        EXPECT_GE(places[i][1], places[i - 1][1] - 1);
+        EXPECT_LE(places[i][2], places[i - 1][2] + 1);
+    }
+}
 
 TEST_F(RoundTrip, OutlinePolyPolygonsAreNotCarried)
 {

@@ -382,25 +382,40 @@ TEST_F(SaveFixture, CopiesInPiecesOfTwoKilobytes)
     EXPECT_EQ(Out().bytes.size(), 2048 * (Out().writes.size() - 1) + last);
 }
 
-// A package of exactly k pieces is copied in k writes of 2,048 bytes and one empty one. The
-// drawing is grown until the package lands on a multiple.
-TEST_F(SaveFixture, PackageOfWholePiecesEndsWithAnEmptyWrite)
+// The copy into the host's stream: whole pieces of 2,048 bytes, the last one short, and one
+// empty write after a file of whole pieces.
+struct CopyCase {
+    size_t size;
+    std::vector<ULONG> writes;
+};
+
+class CopyPieces : public SaveFixture, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(CopyPieces, WritesInPieces)
 {
-    bool found = false;
-    for (int lines = 0; lines < 4000 && !found; ++lines) {
-        Out().writes.clear();
-        const std::string package = Save(containers(1, [lines](ITsSaveVectorData* v) {
-            for (int i = 0; i < lines; ++i)
-                v->AppendLine(i * 7919 % 10007, i * 104729 % 10009, i, i * 31);
-        }));
-        if (package.size() % 2048 != 0)
-            continue;
-        found = true;
-        const size_t k = package.size() / 2048;
-        ASSERT_EQ(Out().writes.size(), k + 1);
-        EXPECT_EQ(Out().writes.back(), 0u);
-    }
-    EXPECT_TRUE(found);
+    const std::string path = folder_.file("package");
+    std::string bytes(GetParam().size, 'x');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(TsCopyFileToStream(path, data_->stream), S_OK);
+    EXPECT_EQ(Out().writes, GetParam().writes);
+    EXPECT_EQ(Out().bytes, bytes);
+    std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Save, CopyPieces,
+                         ::testing::Values(CopyCase{0, {0}}, CopyCase{1, {1}}, CopyCase{2047, {2047}},
+                                           CopyCase{2048, {2048, 0}}, CopyCase{2049, {2048, 1}},
+                                           CopyCase{3 * 2048, {2048, 2048, 2048, 0}}),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param.size); });
+
+TEST_F(SaveFixture, CopyOfAMissingFileFails)
+{
+    EXPECT_EQ(TsCopyFileToStream(folder_.file("missing"), data_->stream), E_FAIL);
+    EXPECT_TRUE(Out().writes.empty());
 }
 
 TEST_F(SaveFixture, FailedCopyIsReported)

@@ -260,8 +260,8 @@ INSTANTIATE_TEST_SUITE_P(Schemes, RemoteNames,
 // A remote input whose stream may report a local name or fail to read past a point.
 class CRemoteInput final : public com::NoDispatch<ITsDataObject>, public IStream {
 public:
-    CRemoteInput(std::string bytes, std::u16string localName, size_t failAt)
-        : m_bytes(std::move(bytes)), m_localName(std::move(localName)), m_failAt(failAt)
+    CRemoteInput(std::string bytes, std::u16string localName, size_t failAt, bool reportsNoSize = false)
+        : m_bytes(std::move(bytes)), m_localName(std::move(localName)), m_failAt(failAt), m_reportsNoSize(reportsNoSize)
     {
     }
     HRESULT QueryInterface(REFIID riid, void** object) override
@@ -323,7 +323,7 @@ public:
     HRESULT Stat(STATSTG* stat, DWORD flags) override
     {
         std::memset(stat, 0, sizeof *stat);
-        stat->cbSize.QuadPart = m_bytes.size();
+        stat->cbSize.QuadPart = m_reportsNoSize ? 0 : m_bytes.size();
         if (flags == STATFLAG_DEFAULT && !m_localName.empty()) {
             const size_t size = (m_localName.size() + 1) * sizeof(char16_t);
             stat->pwcsName = static_cast<LPOLESTR>(CoTaskMemAlloc(size));
@@ -339,6 +339,7 @@ private:
     std::string m_bytes;
     std::u16string m_localName;
     size_t m_failAt;
+    bool m_reportsNoSize;
     size_t m_at = 0;
 };
 
@@ -376,6 +377,19 @@ INSTANTIATE_TEST_SUITE_P(Inputs, RemoteStreams,
                                            RemoteCase{"CopiedInPieces", false, 0, S_OK},
                                            RemoteCase{"ReadFailsOnTheWay", false, 100000, E_FAIL}),
                          [](const ::testing::TestParamInfo<RemoteCase>& info) { return info.param.name; });
+
+TEST_F(GetNode, AnInputOfNoReportedSizeReportsNoProgress)
+{
+    const std::string bytes = tsf_test::w2dPage(296, 0);
+    const std::string local = files_.file("local.w2d");
+    ziptest::writeFile(local, bytes);
+    auto* input = new CRemoteInput(bytes, com::WideFromUtf8(local), bytes.size() + 1, true);
+    input->AddRef();
+    ASSERT_EQ(filter_->OpenDocument(input, static_cast<ITsDocument*>(document_), nullptr), S_OK);
+    EXPECT_EQ(GetDefault(), S_OK);
+    input->Release();
+    EXPECT_EQ(sink_->ProgressValues(), (std::vector<LONG>{0, 0}));
+}
 
 TEST_F(GetNode, ALocalNameIsUsedAsAPath)
 {

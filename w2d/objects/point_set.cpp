@@ -11,10 +11,17 @@ namespace {
 // Binary points are read and written in slices: storage grows with the bytes that really
 // arrived, and writing needs no scratch copy of the list.
 const WT_Integer32 Slice = 1024;
+// Point lists shorter than this are written as one record (their count fits one byte).
+const WT_Integer32 Short_Record = 32;
 
-bool in_16(WT_Integer32 v)
+// Both coordinates little-endian in Bytes bytes each; the next free byte.
+template <int Bytes>
+WT_Byte* put_point(WT_Byte* out, WT_Logical_Point const& d)
 {
-    return v >= -32768 && v <= 32767;
+    for (WT_Integer32 v : {d.m_x, d.m_y})
+        for (int b = 0; b < Bytes; ++b)
+            *out++ = static_cast<WT_Byte>(static_cast<WT_Unsigned_Integer32>(v) >> (8 * b));
+    return out;
 }
 
 WT_Logical_Point* allocate_points(WT_Integer32 n)
@@ -26,18 +33,6 @@ WT_Logical_Point* allocate_points(WT_Integer32 n)
 }
 
 } // namespace
-
-WT_Boolean WT_Point_Set::fits_16(WT_Logical_Point const& p)
-{
-    return in_16(p.m_x) && in_16(p.m_y);
-}
-
-WT_Logical_Point WT_Point_Set::minus(WT_Logical_Point const& a, WT_Logical_Point const& b)
-{
-    return WT_Logical_Point(
-        static_cast<WT_Integer32>(static_cast<WT_Unsigned_Integer32>(a.m_x) - static_cast<WT_Unsigned_Integer32>(b.m_x)),
-        static_cast<WT_Integer32>(static_cast<WT_Unsigned_Integer32>(a.m_y) - static_cast<WT_Unsigned_Integer32>(b.m_y)));
-}
 
 void WT_Drawable::update_bounds(WT_Point_Set const& set, WT_File* file)
 {
@@ -184,13 +179,6 @@ WT_Boolean WT_Point_Set::operator==(WT_Point_Set const& other) const
 
 // ---- Writing ----
 
-WT_Logical_Point WT_Point_Set::written_point(WT_File const& file, WT_Integer32 index) const
-{
-    if (!m_transformed && file.heuristics().apply_transform())
-        return m_points[index].transform(file.heuristics().transform());
-    return m_points[index];
-}
-
 WT_Result WT_Point_Set::serialize(WT_File& file, char ascii_opcode, WT_Byte opcode_32, WT_Byte opcode_16) const
 {
     if (count() < 1)
@@ -227,6 +215,23 @@ WT_Result WT_Point_Set::serialize_binary(WT_File& file, WT_Byte opcode_32, WT_By
         if ((r = WT_Origin(first).serialize_body(file, false)) != WT_Result::Ok)
             return r;
         base = first;
+    }
+    if (!trailer && n < Short_Record) {
+        // A short list goes out in one write: opcode, its one-byte count, the points.
+        WT_Byte record[2 + Short_Record * 8];
+        WT_Byte* out = record;
+        *out++ = sixteen ? opcode_16 : opcode_32;
+        *out++ = static_cast<WT_Byte>(n);
+        for (WT_Integer32 i = 0; i < n; ++i) {
+            WT_Logical_Point p = written_point(file, i);
+            WT_Logical_Point d = minus(p, base);
+            base = p;
+            out = sixteen ? put_point<2>(out, d) : put_point<4>(out, d);
+        }
+        if ((r = file.write(static_cast<int>(out - record), record)) != WT_Result::Ok)
+            return r;
+        file.set_current_point(base);
+        return WT_Result::Ok;
     }
     if ((r = file.write_byte(sixteen ? opcode_16 : opcode_32)) != WT_Result::Ok)
         return r;

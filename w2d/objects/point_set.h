@@ -73,9 +73,17 @@ protected:
     };
 
     // Both coordinates in -32768..32767.
-    static WT_Boolean fits_16(WT_Logical_Point const& point);
+    static WT_Boolean fits_16(WT_Logical_Point const& point)
+    {
+        return point.m_x >= -32768 && point.m_x <= 32767 && point.m_y >= -32768 && point.m_y <= 32767;
+    }
     // a - b modulo 2^32, so that every int32 point survives the trip through relative form.
-    static WT_Logical_Point minus(WT_Logical_Point const& a, WT_Logical_Point const& b);
+    static WT_Logical_Point minus(WT_Logical_Point const& a, WT_Logical_Point const& b)
+    {
+        return WT_Logical_Point(
+            static_cast<WT_Integer32>(static_cast<WT_Unsigned_Integer32>(a.m_x) - static_cast<WT_Unsigned_Integer32>(b.m_x)),
+            static_cast<WT_Integer32>(static_cast<WT_Unsigned_Integer32>(a.m_y) - static_cast<WT_Unsigned_Integer32>(b.m_y)));
+    }
 
     // The binary count in stages kept in m_count; Ok once m_count is positive.
     WT_Result read_binary_count(WT_File& file);
@@ -87,7 +95,12 @@ protected:
     // arrived, never with the count the stream claims. No_Memory on failure.
     WT_Result grow_for(WT_Integer32 needed);
     // The point as it is written: transformed when the file asks and it is not yet.
-    WT_Logical_Point written_point(WT_File const& file, WT_Integer32 index) const;
+    WT_Logical_Point written_point(WT_File const& file, WT_Integer32 index) const
+    {
+        if (!m_transformed && file.heuristics().apply_transform())
+            return m_points[index].transform(file.heuristics().transform());
+        return m_points[index];
+    }
     // After a binary list was read into place: absolute, transformed when asked.
     void finish_relative_read(WT_File& file);
     void finish_absolute_read(WT_File& file);

@@ -89,6 +89,8 @@ DwfReader::~DwfReader()
         m_archive = nullptr;
     }
     removeCreatedPaths();
+    if (m_folderLock >= 0)
+        ::close(m_folderLock);
 }
 
 void DwfReader::lock() { win32::EnterCriticalSection(win32::ProcessCriticalSection()); }

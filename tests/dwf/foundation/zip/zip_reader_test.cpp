@@ -390,63 +390,14 @@ TEST_P(ZipReaderRefused, WithItsCodeAndCause)
     ZipReaderClose(reader);
 }
 
-// Zip64 end record and locator put in front of the classic end record, whose fields stay
-// as a writer leaves them when they still fit.
-std::string withZip64Records()
-{
-    std::string archive = ziptest::buildArchive({Member{"manifest.xml", "<m/>", 8, "", "", ""}}, kPrefix);
-    const size_t end = archive.size() - 22;
-    std::string records;
-    ziptest::putLE(records, 0x06064B50, 4);
-    ziptest::putLE(records, 44, 4);
-    ziptest::putLE(records, 0, 4); // high half of the record size
-    ziptest::putLE(records, 45, 2);
-    ziptest::putLE(records, 45, 2);
-    ziptest::putLE(records, 0, 4);
-    ziptest::putLE(records, 0, 4);
-    for (int i = 0; i < 2; ++i) {
-        ziptest::putLE(records, 1, 4);
-        ziptest::putLE(records, 0, 4);
-    }
-    ziptest::putLE(records, ziptest::getLE(archive, end + 12, 4), 4);
-    ziptest::putLE(records, 0, 4);
-    ziptest::putLE(records, ziptest::getLE(archive, end + 16, 4), 4);
-    ziptest::putLE(records, 0, 4);
-    const uint32_t recordAt = static_cast<uint32_t>(end);
-    ziptest::putLE(records, 0x07064B50, 4);
-    ziptest::putLE(records, 0, 4);
-    ziptest::putLE(records, recordAt, 4);
-    ziptest::putLE(records, 0, 4);
-    ziptest::putLE(records, 1, 4);
-    archive.insert(end, records);
-    return archive;
-}
-
-// Empty stored entries past what a 16-bit count holds; the count keeps its low 16 bits,
-// or is the largest it can be.
-std::string withEntries(uint32_t count, bool saturated)
-{
-    std::vector<Member> members(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        members[i].name = "m" + std::to_string(i);
-        members[i].method = 0;
-    }
-    std::string archive = ziptest::buildArchive(members);
-    if (saturated) {
-        ziptest::setLE(archive, archive.size() - 22 + 8, 0xFFFF, 2);
-        ziptest::setLE(archive, archive.size() - 22 + 10, 0xFFFF, 2);
-    }
-    return archive;
-}
-
 INSTANTIATE_TEST_SUITE_P(Archives, ZipReaderRefused, ::testing::Values(
-    RefusedCase{"zip64", withZip64Records, "zip64"},
-    RefusedCase{"wrapped_count", [] { return withEntries(70000, false); }, "65535"},
-    RefusedCase{"saturated_count", [] { return withEntries(65536, true); }, "65535"}));
+    RefusedCase{"zip64", [] { return ziptest::withZip64Records(kPrefix); }, "zip64"},
+    RefusedCase{"wrapped_count", [] { return ziptest::withEntries(70000, false); }, "65535"},
+    RefusedCase{"saturated_count", [] { return ziptest::withEntries(65536, true); }, "65535"}));
 
 TEST_F(ZipReaderFile, TheLastOfTheMostEntriesIsFound)
 {
-    ZipReader* reader = ZipReaderOpen(put(withEntries(65535, false)).c_str());
+    ZipReader* reader = ZipReaderOpen(put(ziptest::withEntries(65535, false)).c_str());
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(ZipReaderLocateEntry(reader, "M65534", 0), 0);
     EXPECT_EQ(currentName(reader), "m65534");

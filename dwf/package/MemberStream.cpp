@@ -143,10 +143,22 @@ int32_t CFileDecompressor::startSpill()
     return 0;
 }
 
+int32_t CFileDecompressor::startWindow()
+{
+    m_stage = new (std::nothrow) unsigned char[kStageSize];
+    if (!m_stage)
+        return DWF::DwfResult::OutOfMemory;
+    m_windowed = true;
+    std::free(m_cache);
+    m_cache = nullptr;
+    m_cacheCapacity = 0;
+    return 0;
+}
+
 int32_t CFileDecompressor::copyCached(unsigned char* to, uint32_t at, uint32_t count, uint32_t& copied)
 {
     copied = smaller(count, m_cached - at);
-    if (m_spill < 0) {
+    if (m_spill < 0 && !m_windowed) {
         std::memcpy(to, m_cache + at, copied);
         return 0;
     }
@@ -155,7 +167,7 @@ int32_t CFileDecompressor::copyCached(unsigned char* to, uint32_t at, uint32_t c
         std::memcpy(to, m_stage + (at - m_stageStart), copied);
         return 0;
     }
-    if (!readAllAt(m_spill, to, copied, at)) {
+    if (m_spill < 0 || !readAllAt(m_spill, to, copied, at)) {
         copied = 0;
         return DWF::DwfResult::ReadFailed;
     }
@@ -382,14 +394,16 @@ int32_t CFileDecompressor::inflateNext(uint32_t count, uint32_t& produced)
     }
 
     uint32_t room = smaller(count, r.uncompressedSize - m_inflated);
-    if (m_spill < 0 && static_cast<uint64_t>(m_cached) + room > kMemberMemoryLimit) {
-        const int32_t spilled = startSpill();
+    if (m_spill < 0 && !m_windowed && static_cast<uint64_t>(m_cached) + room > kMemberMemoryLimit) {
+        // One stream that has read all there is, and no copy to keep: nothing will ask for
+        // the bytes behind it again, so only the latest stay.
+        const int32_t spilled = refCount() == 1 && !m_keepCopy ? startWindow() : startSpill();
         if (spilled != 0) {
             m_badData = true;
             return m_failure = spilled;
         }
     }
-    if (m_spill >= 0) {
+    if (m_spill >= 0 || m_windowed) {
         room = smaller(kStageSize, r.uncompressedSize - m_inflated);
         m_stream.next_out = m_stage;
     } else {
@@ -416,6 +430,10 @@ int32_t CFileDecompressor::inflateNext(uint32_t count, uint32_t& produced)
     }
     if (result == 0 && m_inflated == r.uncompressedSize)
         result = finishMember();
+    if (result == 0 && m_windowed && produced) {
+        m_stageStart = m_cached;
+        m_stageLength = produced;
+    }
     if (result == 0 && m_spill >= 0 && produced) {
         if (writeAllAt(m_spill, m_stage, produced, m_cached)) {
             m_stageStart = m_cached;
@@ -512,15 +530,19 @@ CChildStream* CChildStream::create(DwfReader* reader, ArchiveFileInfo* record, b
         throw DWF::DwfResult::OutOfMemory;
     stream->AddRef();
     ReaderLock guard;
-    if (!record->decompressor) {
-        record->decompressor = CFileDecompressor::create(reader, record, keepCopy);
-        if (!record->decompressor) {
+    // A decompressor that let go of the member's first bytes cannot serve a new stream from
+    // the start: the new stream gets a decompressor of its own, which later streams share.
+    if (!record->decompressor || record->decompressor->dropsBytes()) {
+        CFileDecompressor* made = CFileDecompressor::create(reader, record, keepCopy);
+        if (!made) {
             delete stream;
             throw DWF::DwfResult::OutOfMemory;
         }
+        record->decompressor = made;
     } else {
         record->decompressor->IncRef();
     }
+    stream->m_decompressor = record->decompressor;
     return stream;
 }
 
@@ -543,8 +565,8 @@ ULONG CChildStream::Release()
 {
     const ULONG left = --m_refs;
     if (left == 0) {
-        if (m_record->decompressor)
-            m_record->decompressor->DecRef();
+        if (m_decompressor)
+            m_decompressor->DecRef();
         delete this;
     }
     return left;
@@ -555,7 +577,7 @@ HRESULT CChildStream::Read(void* buffer, ULONG count, ULONG* read)
     uint32_t got = 0;
     HRESULT hr;
     try {
-        CFileDecompressor* d = m_record->decompressor;
+        CFileDecompressor* d = m_decompressor;
         hr = d ? d->read(buffer, m_position, count, got) : E_FAIL;
     } catch (DWF::DwfResult::Enum code) {
         hr = code;

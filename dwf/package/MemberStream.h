@@ -32,6 +32,10 @@ public:
     // Clears the record's link and deletes the object when the last reference goes.
     void DecRef() override;
 
+    // True once the member's first bytes are no longer kept (a single stream read on past
+    // what memory holds, with no copy to keep).
+    bool dropsBytes() const { return m_windowed; }
+
     // Gives count bytes of the member from offset; read receives how many came. 0 also at
     // the end of the member, else a negative toolkit code or E_FAIL. Out of memory and a
     // package file that cannot be opened are thrown.
@@ -50,6 +54,7 @@ private:
     void closeFile();
     void writeKeptCopy();
     int32_t startSpill();
+    int32_t startWindow();
     void finishSpill();
     int32_t copyCached(unsigned char* to, uint32_t at, uint32_t count, uint32_t& copied);
 
@@ -80,6 +85,7 @@ private:
     bool m_badData = false;       // the CRC-32 did not match: the cache is not handed out
     int32_t m_failure = 0;        // sticky: the inflation does not resume after a failure
 
+    bool m_windowed = false;      // only the stage is kept: the bytes before it are gone
     int m_spill = -1;             // the file that holds the bytes once they outgrow memory
     DWFUtil::String m_spillPath;
     unsigned char* m_stage = nullptr; // the bytes inflated last while spilling
@@ -115,6 +121,7 @@ private:
     ULONG m_refs = 0;
     uint32_t m_position = 0;
     ArchiveFileInfo* m_record;
+    CFileDecompressor* m_decompressor = nullptr; // the record's, or one of its own
 };
 
 } // namespace DWFReader

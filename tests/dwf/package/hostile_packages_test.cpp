@@ -13,10 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <zlib.h>
-
 #include "dwf/package/EPlotDwfReader.h"
 #include "tests/dwf/package/EPlotFixture.h"
+#include "tests/dwf/package/HostilePackages.h"
 #include "tests/dwf/package/ManifestFixture.h"
 #include "tests/dwf/package/ReaderTestSupport.h"
 #include "tests/support/ResidentMemory.h"
@@ -24,121 +23,16 @@
 
 using readertest::s;
 using readertest::thrownCode;
+using tsf_test::hostilePackage;
+using tsf_test::Repeated;
 
 namespace {
 
-// A member given as a head, a unit repeated count times and a tail, deflated as it is made,
-// so that a member of hundreds of MB never sits in memory.
-struct Repeated {
-    std::string name;
-    std::string head;
-    std::string unit;
-    uint64_t count = 0;
-    std::string tail;
-
-    uint64_t size() const { return head.size() + unit.size() * count + tail.size(); }
-    // The byte at a position of the member.
-    char at(uint64_t i) const
-    {
-        if (i < head.size())
-            return head[i];
-        i -= head.size();
-        if (i < unit.size() * count)
-            return unit[i % unit.size()];
-        return tail[i - unit.size() * count];
-    }
-};
-
-// Raw deflate and CRC-32 of the member, fed in steps.
-void deflateRepeated(const Repeated& m, std::string& out, uint32_t& crc)
-{
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    crc = 0;
-    std::vector<unsigned char> buffer(1 << 16);
-    auto feed = [&](const std::string& bytes, int flush) {
-        crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-        z.avail_in = static_cast<uInt>(bytes.size());
-        do {
-            z.next_out = buffer.data();
-            z.avail_out = static_cast<uInt>(buffer.size());
-            deflate(&z, flush);
-            out.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
-        } while (z.avail_out == 0);
-    };
-    feed(m.head, Z_NO_FLUSH);
-    std::string block;
-    for (uint64_t left = m.count; left > 0;) {
-        const uint64_t n = std::min<uint64_t>(left, (1u << 20) / std::max<size_t>(m.unit.size(), 1) + 1);
-        block.clear();
-        for (uint64_t i = 0; i < n; ++i)
-            block += m.unit;
-        feed(block, Z_NO_FLUSH);
-        left -= n;
-    }
-    feed(m.tail, Z_FINISH);
-    deflateEnd(&z);
-}
-
-// A package of such members behind the prefix, its offsets counted from the file's start.
-std::string hostilePackage(const std::vector<Repeated>& members)
-{
-    std::string out = readertest::kPrefix;
-    std::string central;
-    for (const Repeated& m : members) {
-        std::string data;
-        uint32_t crc = 0;
-        deflateRepeated(m, data, crc);
-        const uint32_t offset = static_cast<uint32_t>(out.size());
-        auto fields = [&](std::string& h) {
-            ziptest::putLE(h, 20, 2);
-            ziptest::putLE(h, 0, 2);
-            ziptest::putLE(h, 8, 2);
-            ziptest::putLE(h, 0x5A212345, 4);
-            ziptest::putLE(h, crc, 4);
-            ziptest::putLE(h, static_cast<uint32_t>(data.size()), 4);
-            ziptest::putLE(h, static_cast<uint32_t>(m.size()), 4);
-            ziptest::putLE(h, static_cast<uint32_t>(m.name.size()), 2);
-            ziptest::putLE(h, 0, 2);
-        };
-        ziptest::putLE(out, 0x04034B50, 4);
-        fields(out);
-        out += m.name + data;
-        ziptest::putLE(central, 0x02014B50, 4);
-        ziptest::putLE(central, 20, 2);
-        fields(central);
-        for (int width : {2, 2, 2, 4})
-            ziptest::putLE(central, 0, width);
-        ziptest::putLE(central, offset, 4);
-        central += m.name;
-    }
-    const uint32_t centralOffset = static_cast<uint32_t>(out.size());
-    out += central;
-    ziptest::putLE(out, 0x06054B50, 4);
-    ziptest::putLE(out, 0, 4);
-    ziptest::putLE(out, static_cast<uint32_t>(members.size()), 2);
-    ziptest::putLE(out, static_cast<uint32_t>(members.size()), 2);
-    ziptest::putLE(out, static_cast<uint32_t>(central.size()), 4);
-    ziptest::putLE(out, centralOffset, 4);
-    ziptest::putLE(out, 0, 2);
-    return out;
-}
-
-Repeated plain(const std::string& name, const std::string& text) { return Repeated{name, text, "", 0, ""}; }
+Repeated plain(const std::string& name, const std::string& text) { return tsf_test::plainMember(name, text); }
 
 // A W2D page of 96 MiB: far more than the memory a member may take.
 constexpr uint64_t kBigUnits = (96u << 20) / 16;
 Repeated bigPage(const std::string& name) { return Repeated{name, "(W2D V06.00)", "p\x01\x02\x03\x04 (Color 1)", kBigUnits, ""}; }
-
-std::string manifestPointingAt(const std::string& descriptor)
-{
-    std::string text = tsf_test::smallManifestText();
-    const std::string old = "Page1/descriptor.xml";
-    for (size_t at = text.find(old); at != std::string::npos; at = text.find(old, at + descriptor.size()))
-        text.replace(at, old.size(), descriptor);
-    return text;
-}
 
 class HostilePackages : public readertest::PackageTest {
 protected:
@@ -216,6 +110,42 @@ TEST_F(HostilePackages, AMemberFarLargerThanMemoryStreamsThrough)
     }
 }
 
+// A stream alone keeps only the latest bytes; a stream opened after it has moved on still
+// reads the member from its start, and both read it whole.
+TEST_F(HostilePackages, AStreamOpenedLaterReadsFromTheStart)
+{
+    const Repeated page = bigPage("Page1/A1.w2d");
+    const std::string path = writeHostile("big_w2d_member", {page});
+    DWFReader::DwfReader reader(s(path), s(""));
+    IStream* first = reader.openEntryStream(s(page.name), false);
+    tsf_test::resetPeakResident();
+    const uint64_t before = tsf_test::residentBytes();
+    std::vector<char> buffer(1 << 16);
+    auto readOn = [&](IStream* stream, uint64_t& at, uint64_t until) {
+        bool same = true;
+        while (at < until) {
+            ULONG got = 0;
+            if (stream->Read(buffer.data(), static_cast<ULONG>(buffer.size()), &got) != S_OK || got == 0)
+                return false;
+            for (ULONG i = 0; i < got && same; i += 997)
+                same = buffer[i] == page.at(at + i);
+            at += got;
+        }
+        return same;
+    };
+    uint64_t firstAt = 0, secondAt = 0;
+    EXPECT_TRUE(readOn(first, firstAt, 16u << 20));
+    IStream* second = reader.openEntryStream(s(page.name), false);
+    EXPECT_TRUE(readOn(second, secondAt, 1u << 20));
+    EXPECT_TRUE(readOn(first, firstAt, page.size()));
+    EXPECT_TRUE(readOn(second, secondAt, page.size()));
+    EXPECT_EQ(readertest::drain(first, 4096).bytes.size(), 0u);
+    EXPECT_EQ(readertest::drain(second, 4096).bytes.size(), 0u);
+    EXPECT_LT(tsf_test::peakResidentBytes() - before, 40u << 20);
+    second->Release();
+    first->Release();
+}
+
 // XML members end at their limit with a code of their own, in about the time the limit takes;
 // a member that is no XML ends at its first bytes.
 TEST_F(HostilePackages, XmlMembersEndAtTheirLimit)
@@ -236,7 +166,7 @@ TEST_F(HostilePackages, XmlMembersEndAtTheirLimit)
          {plain("manifest.xml", manifest),
           Repeated{"Page1/descriptor.xml", "<ePlot:Page>", "\n", 3u << 20, "</ePlot:Page>"}},
          1u << 20, 0, DWF::DwfResult::MemberTooLarge},
-        {"descriptor_is_the_page", {plain("manifest.xml", manifestPointingAt("Page1/A1.w2d")), bigPage("Page1/A1.w2d")},
+        {"descriptor_is_the_page", {plain("manifest.xml", tsf_test::manifestPointingAt("Page1/A1.w2d")), bigPage("Page1/A1.w2d")},
          DWFReader::DwfReader::kDefaultXmlMemberLimit, 0, DWF::DwfResult::MemberTooLarge},
         {"manifest_is_no_xml", {bigPage("manifest.xml")}, UINT64_MAX, DWF::DwfResult::MissingPart, DWF::DwfResult::NotFound},
     };

@@ -171,7 +171,9 @@ BENCHMARK(MemberStreamRead)->Unit(benchmark::kMillisecond);
 struct ManySections {
     std::string path;
 
-    explicit ManySections(int sections)
+    // A full descriptor is the fixture's page with its three resources; a plain one has
+    // its graphic resource only.
+    ManySections(int sections, bool full)
     {
         char name[] = "/tmp/bench-sections-XXXXXX";
         const int fd = mkstemp(name);
@@ -189,7 +191,11 @@ struct ManySections {
         std::string manifest = tsf_test::smallManifestText();
         const size_t from = manifest.find("<dwf:Sections>") + 14;
         manifest.replace(from, manifest.find("</dwf:Sections>") - from, list);
-        const std::string page = tsf_test::smallPageText();
+        std::string page = tsf_test::smallPageText();
+        if (!full) {
+            const size_t from = page.find("<ePlot:ImageResource");
+            page.erase(from, page.find("</ePlot:Resources>") - from);
+        }
         ZipWriter* w = ZipWriterOpen(path.c_str(), 0, 600);
         for (int i = 0; i < sections; ++i) {
             const std::string member = "S" + std::to_string(i) + "/descriptor.xml";
@@ -208,7 +214,7 @@ struct ManySections {
 // Every page of a package of many sections, read by a fresh reader.
 void GetPages(benchmark::State& state)
 {
-    const ManySections package(static_cast<int>(state.range(0)));
+    const ManySections package(static_cast<int>(state.range(0)), state.range(1) != 0);
     size_t pages = 0;
     for (auto _ : state) {
         DWFEPlot::EPlotDwfReader reader(DWFUtil::String(package.path.c_str()), DWFUtil::String(""));
@@ -219,7 +225,14 @@ void GetPages(benchmark::State& state)
         state.SkipWithError("not every page was read");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(GetPages)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(GetPages)
+    ->ArgNames({"sections", "full"})
+    ->Args({5000, 0})
+    ->Args({20000, 0})
+    ->Args({5000, 1})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,18 +14,32 @@
 
 namespace {
 
-// The reader works on files; each input goes to one private file, removed after each run.
+// The reader works on files; each input goes to one private file under $TMPDIR, rewritten for
+// each run and removed when the process ends.
+std::string scratchFolder()
+{
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+void removeScratch();
+
 const std::string& scratchPath()
 {
     static const std::string path = [] {
-        char name[] = "/tmp/fuzz-package-reader-XXXXXX";
-        const int fd = mkstemp(name);
+        std::string pattern = scratchFolder() + "/fuzz-package-reader-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        const int fd = mkstemp(name.data());
         if (fd >= 0)
             close(fd);
-        return std::string(name);
+        std::atexit(removeScratch);
+        return std::string(name.data());
     }();
     return path;
 }
+
+void removeScratch() { std::remove(scratchPath().c_str()); }
 
 constexpr uint64_t kMaxPerMember = 1 << 20;
 
@@ -110,6 +125,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<std::string> names = memberNames(path.c_str());
     readAll(path.c_str(), "", names);
     readAll(path.c_str(), "secret", names);
-    std::remove(path.c_str());
     return 0;
 }

@@ -18,7 +18,7 @@ constexpr int32_t kNoMemory = DWF::DwfResult::OutOfMemory;
 constexpr int32_t kWrongState = DWF::DwfResult::WrongState;
 constexpr int32_t kTooLarge = DWF::DwfResult::MemberTooLarge;
 
-constexpr size_t kWindow = 64 * 1024;
+constexpr size_t kWindow = 16 * 1024;
 // A record whose text grew past this gives its storage back when it is used again.
 constexpr size_t kKeptTextCapacity = 64 * 1024;
 
@@ -30,11 +30,16 @@ struct CharClasses {
     {
         for (int i = 'a'; i <= 'z'; ++i)
             c[i] = c[i - 32] = NameStart | NameChar;
-        c[':'] = c['_'] = NameStart | NameChar;
         for (int i = '0'; i <= '9'; ++i)
             c[i] = NameChar;
-        c['-'] = c['.'] = NameChar;
-        c[' '] = c['\r'] = c['\n'] = c['\t'] = Space;
+        mark(":_", NameStart | NameChar);
+        mark("-.", NameChar);
+        mark(" \r\n\t", Space);
+    }
+    constexpr void mark(const char* chars, unsigned char bits)
+    {
+        for (; *chars; ++chars)
+            c[static_cast<unsigned char>(*chars)] = bits;
     }
 };
 constexpr CharClasses kClasses;

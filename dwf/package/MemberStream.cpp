@@ -525,7 +525,7 @@ void CFileDecompressor::readBlock(int32_t& result, uint32_t& produced)
 
 CChildStream* CChildStream::create(DwfReader* reader, ArchiveFileInfo* record, bool keepCopy)
 {
-    CChildStream* stream = new (std::nothrow) CChildStream(record);
+    CChildStream* stream = new (std::nothrow) CChildStream();
     if (!stream)
         throw DWF::DwfResult::OutOfMemory;
     stream->AddRef();

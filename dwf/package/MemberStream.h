@@ -115,13 +115,12 @@ public:
     HRESULT Clone(IStream** clone) override;
 
 private:
-    explicit CChildStream(ArchiveFileInfo* record) : m_record(record) {}
+    CChildStream() = default;
     ~CChildStream() = default;
 
     ULONG m_refs = 0;
     uint32_t m_position = 0;
-    ArchiveFileInfo* m_record;
-    CFileDecompressor* m_decompressor = nullptr; // the record's, or one of its own
+    CFileDecompressor* m_decompressor = nullptr; // the member record's, or one of its own
 };
 
 } // namespace DWFReader

@@ -381,7 +381,9 @@ TEST_P(ZipReaderRefused, WithItsCodeAndCause)
     const win32::DebugOutputSink old = win32::SetDebugOutputSink([&](const char* text) { said += text; });
     int result = 0;
     const std::string bytes = GetParam().build();
-    tsf_test::write_fuzz_seed("zip_reader", std::string("refused-") + GetParam().what, bytes);
+    // The fuzz runs take inputs up to 1 MB; larger ones would only be cut.
+    if (bytes.size() < (1u << 20))
+        tsf_test::write_fuzz_seed("zip_reader", std::string("refused-") + GetParam().what, bytes);
     ZipReader* reader = ZipReaderOpenChecked(put(bytes).c_str(), &result);
     win32::SetDebugOutputSink(old);
     EXPECT_EQ(reader, nullptr);

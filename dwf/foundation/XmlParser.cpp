@@ -154,7 +154,7 @@ size_t XmlParser::readSome(char* into, size_t room)
 }
 
 // Drops the bytes before keepFrom and reads more behind the rest; the window doubles only
-// when what must be kept fills it. False at the end of the text.
+// when what must be kept fills it. False when no byte came.
 bool XmlParser::refill(size_t keepFrom)
 {
     if (m_eof)
@@ -172,13 +172,18 @@ bool XmlParser::refill(size_t keepFrom)
         m_window = grown;
         m_capacity = capacity;
     }
-    const size_t got = readSome(m_window + m_end, m_capacity - m_end);
-    if (got == 0) {
-        m_eof = true;
-        return false;
+    // The window is filled whole, however few bytes each read brings, so that a construct read
+    // again from its start is read again only once per filling.
+    const size_t before = m_end;
+    while (m_end < m_capacity) {
+        const size_t got = readSome(m_window + m_end, m_capacity - m_end);
+        if (got == 0) {
+            m_eof = true;
+            break;
+        }
+        m_end += got;
     }
-    m_end += got;
-    return true;
+    return m_end > before;
 }
 
 int32_t XmlParser::runStream()

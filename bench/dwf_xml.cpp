@@ -1,14 +1,20 @@
-// Speed of the DWF toolkit's XML layer: parsing a manifest-sized document, writing an
-// element tree, escaping text and filling a sorted map.
+// Speed of the DWF toolkit's XML layer: parsing a manifest and a page descriptor (beside
+// expat on the same bytes, when it is there), writing an element tree, escaping text and
+// filling a sorted map.
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#if TSF_HAVE_EXPAT
+#include <expat.h>
+#endif
 
 #include "dwf/foundation/Map.h"
 #include "dwf/foundation/XmlAttributes.h"
 #include "dwf/foundation/XmlParser.h"
 #include "dwf/foundation/XmlSerializer.h"
 #include "tests/dwf/foundation/MemoryStream.h"
+#include "tests/dwf/package/EPlotFixture.h"
 
 namespace {
 
@@ -30,18 +36,76 @@ public:
     int32_t n = 0;
 };
 
-void ParseDocument(benchmark::State& state)
+// Descriptors of a page with its resources, one after another inside one root.
+std::string descriptors(int pages)
 {
-    const std::string doc = document(static_cast<int>(state.range(0)));
+    const std::string page = tsf_test::smallPageText();
+    std::string doc = "<r>";
+    for (int i = 0; i < pages; ++i)
+        doc += page;
+    return doc + "</r>";
+}
+
+const std::string& sample(int64_t which)
+{
+    static const std::string manifest = document(5000);
+    static const std::string pages = descriptors(1000);
+    return which == 0 ? manifest : pages;
+}
+
+// Read in 64 KiB steps, as a member stream hands bytes out.
+constexpr ULONG kStep = 64 * 1024;
+
+void ParseToolkit(benchmark::State& state)
+{
+    const std::string& doc = sample(state.range(0));
     for (auto _ : state) {
         Count count;
         DWFUtil::XmlParser parser(&count);
-        tsf_test::MemoryStream stream(doc);
+        tsf_test::MemoryStream stream(doc, kStep);
         benchmark::DoNotOptimize(parser.parse(&stream));
+        benchmark::DoNotOptimize(count.n);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+    state.SetLabel(state.range(0) == 0 ? "manifest" : "descriptors");
 }
-BENCHMARK(ParseDocument)->Arg(100)->Arg(5000);
+BENCHMARK(ParseToolkit)->Arg(0)->Arg(1);
+
+#if TSF_HAVE_EXPAT
+void XMLCALL expatStart(void* data, const XML_Char*, const XML_Char** attributes)
+{
+    int& n = *static_cast<int*>(data);
+    for (const XML_Char** a = attributes; *a; a += 2)
+        ++n;
+}
+void XMLCALL expatEnd(void* data, const XML_Char*) { ++*static_cast<int*>(data); }
+void XMLCALL expatStartNs(void* data, const XML_Char*, const XML_Char*) { ++*static_cast<int*>(data); }
+void XMLCALL expatEndNs(void* data, const XML_Char*) { ++*static_cast<int*>(data); }
+void XMLCALL expatText(void*, const XML_Char*, int) {}
+
+// The same bytes through expat, with the same callbacks and the same read steps.
+void ParseExpat(benchmark::State& state)
+{
+    const std::string& doc = sample(state.range(0));
+    for (auto _ : state) {
+        int n = 0;
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        XML_SetUserData(parser, &n);
+        XML_SetElementHandler(parser, expatStart, expatEnd);
+        XML_SetNamespaceDeclHandler(parser, expatStartNs, expatEndNs);
+        XML_SetCharacterDataHandler(parser, expatText);
+        for (size_t at = 0; at < doc.size(); at += kStep) {
+            const size_t len = std::min<size_t>(kStep, doc.size() - at);
+            XML_Parse(parser, doc.data() + at, static_cast<int>(len), at + len == doc.size());
+        }
+        XML_ParserFree(parser);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * doc.size()));
+    state.SetLabel(state.range(0) == 0 ? "manifest" : "descriptors");
+}
+BENCHMARK(ParseExpat)->Arg(0)->Arg(1);
+#endif
 
 void WriteElements(benchmark::State& state)
 {

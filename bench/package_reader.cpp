@@ -15,7 +15,10 @@
 
 #include "dwf/foundation/zip/ZipReader.h"
 #include "dwf/foundation/zip/ZipWriter.h"
+#include "dwf/package/EPlotDwfReader.h"
 #include "dwf/package/PackageReader.h"
+#include "tests/dwf/package/EPlotFixture.h"
+#include "tests/dwf/package/ManifestFixture.h"
 
 namespace {
 
@@ -163,6 +166,73 @@ void MemberStreamRead(benchmark::State& state)
     state.counters["member_over_inflate"] = read / inflate;
 }
 BENCHMARK(MemberStreamRead)->Unit(benchmark::kMillisecond);
+
+// A package of many page sections, each with its own small descriptor.
+struct ManySections {
+    std::string path;
+
+    // A full descriptor is the fixture's page with its three resources; a plain one has
+    // its graphic resource only.
+    ManySections(int sections, bool full)
+    {
+        char name[] = "/tmp/bench-sections-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        path = name;
+        std::string list;
+        for (int i = 0; i < sections; ++i) {
+            const std::string href = "S" + std::to_string(i) + "/descriptor.xml";
+            list += std::string("<dwf:Section type=\"") + DWFPackage::kEPlotPageSectionType + "\" name=\"S" +
+                    std::to_string(i) + "\" title=\"T\"><dwf:Source provider=\"ePlot\" dwf:href=\"" + href +
+                    "\" /><dwf:Toc><dwf:Resource dwf:role=\"descriptor\" dwf:mime=\"text/xml\" dwf:href=\"" + href +
+                    "\" /></dwf:Toc></dwf:Section>";
+        }
+        std::string manifest = tsf_test::smallManifestText();
+        const size_t from = manifest.find("<dwf:Sections>") + 14;
+        manifest.replace(from, manifest.find("</dwf:Sections>") - from, list);
+        std::string page = tsf_test::smallPageText();
+        if (!full) {
+            const size_t from = page.find("<ePlot:ImageResource");
+            page.erase(from, page.find("</ePlot:Resources>") - from);
+        }
+        ZipWriter* w = ZipWriterOpen(path.c_str(), 0, 600);
+        for (int i = 0; i < sections; ++i) {
+            const std::string member = "S" + std::to_string(i) + "/descriptor.xml";
+            ZipWriterOpenEntry(w, member.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, 8, -1, nullptr);
+            ZipWriterWrite(w, page.data(), static_cast<uint32_t>(page.size()));
+            ZipWriterCloseEntry(w);
+        }
+        ZipWriterOpenEntry(w, "manifest.xml", nullptr, nullptr, 0, nullptr, 0, nullptr, 8, -1, nullptr);
+        ZipWriterWrite(w, manifest.data(), static_cast<uint32_t>(manifest.size()));
+        ZipWriterCloseEntry(w);
+        ZipWriterClose(w, nullptr);
+    }
+    ~ManySections() { std::remove(path.c_str()); }
+};
+
+// Every page of a package of many sections, read by a fresh reader.
+void GetPages(benchmark::State& state)
+{
+    const ManySections package(static_cast<int>(state.range(0)), state.range(1) != 0);
+    size_t pages = 0;
+    for (auto _ : state) {
+        DWFEPlot::EPlotDwfReader reader(DWFUtil::String(package.path.c_str()), DWFUtil::String(""));
+        pages = reader.getPages().size();
+        benchmark::DoNotOptimize(pages);
+    }
+    if (pages != static_cast<size_t>(state.range(0)))
+        state.SkipWithError("not every page was read");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(GetPages)
+    ->ArgNames({"sections", "full"})
+    ->Args({5000, 0})
+    ->Args({20000, 0})
+    ->Args({5000, 1})
+    ->Args({20000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,17 +14,22 @@
 
 namespace {
 
-// The reader works on files; each input goes to one private file, removed after each run.
-const std::string& scratchPath()
+// The reader works on files. Each input goes to one private file under $TMPDIR that is
+// unlinked as soon as it is made, so nothing stays behind however the run ends; the reader
+// opens it again through the process's descriptor table.
+int scratchFile()
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/fuzz-package-reader-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
+    static const int fd = [] {
+        const char* dir = std::getenv("TMPDIR");
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/fuzz-package-reader-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        const int made = mkstemp(name.data());
+        if (made >= 0)
+            unlink(name.data());
+        return made;
     }();
-    return path;
+    return fd;
 }
 
 constexpr uint64_t kMaxPerMember = 1 << 20;
@@ -100,16 +106,18 @@ void readAll(const char* path, const char* password, const std::vector<std::stri
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = scratchPath();
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    const int fd = scratchFile();
+    if (fd < 0 || ftruncate(fd, 0) != 0)
         return 0;
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    for (size_t at = 0; at < size;) {
+        const ssize_t n = pwrite(fd, data + at, size - at, static_cast<off_t>(at));
+        if (n <= 0)
+            return 0;
+        at += static_cast<size_t>(n);
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const std::vector<std::string> names = memberNames(path.c_str());
     readAll(path.c_str(), "", names);
     readAll(path.c_str(), "secret", names);
-    std::remove(path.c_str());
     return 0;
 }

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake g++ ninja-build zlib1g-dev googletest libgtest-dev libbenchmark-dev
           clang libclang-rt-14-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
-          zip unzip 7zip libxml2-utils locales-all)
+          zip unzip 7zip libxml2-utils locales-all libexpat1-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -30,6 +30,8 @@ struct DwfResult {
         VersionTooNew = -25,
         ResourceRejected = -26,
         NotSet = -27,
+        UnsupportedArchive = -28,  // zip64 end records, or more than 65,535 entries
+        MemberTooLarge = -29,      // a member inflates beyond the reader's limit for its use
     };
 
     DwfResult() = default;

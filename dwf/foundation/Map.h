@@ -15,6 +15,11 @@ struct MapPair {
     V value{};
 };
 
+namespace detail {
+template <class K, class V>
+struct MovesAsBytes<MapPair<K, V>> : std::integral_constant<bool, MovesAsBytes<K>::value && MovesAsBytes<V>::value> {};
+} // namespace detail
+
 template <class K, class V, int A = 0, int B = 0>
 class _BaseMap : public detail::ArrayStore<MapPair<K, V>> {
     using Store = detail::ArrayStore<MapPair<K, V>>;

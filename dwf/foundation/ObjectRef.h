@@ -4,6 +4,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "dwf/foundation/MovesAsBytes.h"
 #include "dwf/foundation/RefCount.h"
 
 namespace DWFUtil {
@@ -89,5 +90,11 @@ protected:
 private:
     T* m_object;
 };
+
+namespace detail {
+// A handle is the pointer it holds; the empty one is null.
+template <class T>
+struct MovesAsBytes<ObjectRef<T>> : std::true_type {};
+} // namespace detail
 
 } // namespace DWFUtil

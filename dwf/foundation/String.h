@@ -3,6 +3,8 @@
 // request and kept. Comparison and search work in the form the right-hand operand holds.
 #include <cstdint>
 
+#include "dwf/foundation/MovesAsBytes.h"
+
 namespace DWFUtil {
 
 class String {
@@ -71,5 +73,11 @@ private:
     mutable unsigned m_length8 = 0;
     mutable unsigned m_length16 = 0;
 };
+
+namespace detail {
+// Its texts live apart from it, and its empty form is all zeros.
+template <>
+struct MovesAsBytes<String> : std::true_type {};
+} // namespace detail
 
 } // namespace DWFUtil

@@ -2,10 +2,12 @@
 // Growable array of the toolkit. Capacity grows in steps of 16 elements; elements are
 // copied by assignment; allocation failure is thrown as DwfResult::OutOfMemory.
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
 #include "dwf/foundation/DwfResult.h"
+#include "dwf/foundation/MovesAsBytes.h"
 
 namespace DWFUtil {
 
@@ -92,8 +94,17 @@ protected:
             m_data[slot] = static_cast<U&&>(value);
         } else {
             T copy(static_cast<U&&>(value));
-            for (uint32_t i = m_size; i > slot; --i)
-                shift(m_data[i], m_data[i - 1]);
+            if constexpr (MovesAsBytes<T>::value && !std::is_trivially_copyable_v<T>) {
+                // The slot past the end lets go of what it held, the later elements move up a
+                // slot as bytes, and the gap becomes the empty object it is in bytes.
+                m_data[m_size] = T();
+                std::memmove(static_cast<void*>(m_data + slot + 1), static_cast<const void*>(m_data + slot),
+                             sizeof(T) * (m_size - slot));
+                std::memset(static_cast<void*>(m_data + slot), 0, sizeof(T));
+            } else {
+                for (uint32_t i = m_size; i > slot; --i)
+                    shift(m_data[i], m_data[i - 1]);
+            }
             m_data[slot] = static_cast<T&&>(copy);
         }
         ++m_size;

@@ -16,30 +16,68 @@ constexpr int32_t kNoSource = DWF::DwfResult::MissingPart;
 constexpr int32_t kMalformed = DWF::DwfResult::MalformedXml;
 constexpr int32_t kNoMemory = DWF::DwfResult::OutOfMemory;
 constexpr int32_t kWrongState = DWF::DwfResult::WrongState;
+constexpr int32_t kTooLarge = DWF::DwfResult::MemberTooLarge;
 
-constexpr int32_t kChunk = 64 * 1024;
+constexpr size_t kWindow = 16 * 1024;
+// A record whose text grew past this gives its storage back when it is used again.
+constexpr size_t kKeptTextCapacity = 64 * 1024;
 
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-bool isSpace(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
-bool isNameStart(char c)
+enum : unsigned char { Space = 1, NameStart = 2, NameChar = 4 };
+
+struct CharClasses {
+    unsigned char c[256] = {};
+    constexpr CharClasses()
+    {
+        for (int i = 'a'; i <= 'z'; ++i)
+            c[i] = c[i - 32] = NameStart | NameChar;
+        for (int i = '0'; i <= '9'; ++i)
+            c[i] = NameChar;
+        mark(":_", NameStart | NameChar);
+        mark("-.", NameChar);
+        mark(" \r\n\t", Space);
+    }
+    constexpr void mark(const char* chars, unsigned char bits)
+    {
+        for (; *chars; ++chars)
+            c[static_cast<unsigned char>(*chars)] = bits;
+    }
+};
+constexpr CharClasses kClasses;
+
+inline bool is(char ch, unsigned char what) { return (kClasses.c[static_cast<unsigned char>(ch)] & what) != 0; }
+inline bool isSpace(char ch) { return is(ch, Space); }
+
+bool isDeclaration(const char* name, size_t length) { return length > 6 && std::memcmp(name, "xmlns:", 6) == 0; }
+
+// Moves p past a name: a name-start character, then name characters.
+inline size_t skipName(const char* t, size_t p, size_t n)
 {
-    c = fold(c);
-    return (c >= 'a' && c <= 'z') || c == ':' || c == '_';
+    if (p < n && is(t[p], NameStart))
+        for (++p; p < n && is(t[p], NameChar);)
+            ++p;
+    return p;
 }
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
-bool isDeclaration(const String& name)
+inline size_t skipSpaces(const char* t, size_t p, size_t n)
 {
-    return name.length() > 6 && std::strncmp(name.toUtf8(), "xmlns:", 6) == 0;
+    while (p < n && isSpace(t[p]))
+        ++p;
+    return p;
+}
+
+void clearAttributes(Vector<XmlParser::Attribute>& attributes)
+{
+    while (!attributes.empty())
+        attributes.pop_back();
 }
 
 } // namespace
 
-XmlParser::XmlParser(IXmlParserCallback* callback) : m_callback(callback) {}
+XmlParser::XmlParser(IXmlParserCallback* callback) : m_callback(callback), m_keepTree(callback == nullptr) {}
 
 XmlParser::~XmlParser()
 {
-    std::free(m_text);
+    std::free(m_window);
     if (m_file)
         std::fclose(m_file);
     // Along the chain of records, not the tree: no recursion however deep or wide.
@@ -56,44 +94,9 @@ int32_t XmlParser::parse(IStream* stream)
         return kWrongState;
     if (!stream)
         return kNoSource;
-    int32_t capacity = kChunk;
-    char* text = static_cast<char*>(std::malloc(static_cast<size_t>(capacity)));
-    if (!text)
-        return kNoSource;
     m_loaded = true;
-    int32_t length = 0;
-    bool dropped = false;
-    for (;;) {
-        if (length == capacity) {
-            // Grown only when at least one more byte comes.
-            char probe;
-            ULONG got = 0;
-            if (FAILED(stream->Read(&probe, 1, &got)) || got == 0)
-                break;
-            int32_t grow = capacity < INT32_MAX / 2 ? capacity : INT32_MAX - capacity;
-            char* bigger = grow > 0 ? static_cast<char*>(std::realloc(text, static_cast<size_t>(capacity) + grow)) : nullptr;
-            if (!bigger) {
-                dropped = true;
-                break;
-            }
-            text = bigger;
-            capacity += grow;
-            text[length++] = probe;
-            continue;
-        }
-        ULONG got = 0;
-        HRESULT hr = stream->Read(text + length, static_cast<ULONG>(capacity - length), &got);
-        if (FAILED(hr) || got == 0)
-            break;
-        length += static_cast<int32_t>(got > static_cast<ULONG>(capacity - length) ? capacity - length : got);
-    }
-    if (dropped) {
-        std::free(text);
-        return run();
-    }
-    m_text = text;
-    m_length = length;
-    return run();
+    m_stream = stream;
+    return runStream();
 }
 
 int32_t XmlParser::parseFile(const String& path)
@@ -101,22 +104,16 @@ int32_t XmlParser::parseFile(const String& path)
     if (m_loaded)
         return kWrongState;
     struct stat info;
-    if (::stat(path.toUtf8(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX)
-        return kNoSource;
-    size_t size = static_cast<size_t>(info.st_size);
-    char* text = static_cast<char*>(std::malloc(size ? size : 1));
-    if (!text)
+    if (::stat(path.toUtf8(), &info) != 0 || !S_ISREG(info.st_mode))
         return kNoSource;
     m_loaded = true;
     m_file = std::fopen(path.toUtf8(), "rb");
-    if (!m_file || std::fread(text, 1, size, m_file) != size) {
-        std::free(text);
-        return finish(kNoSource);
-    }
-    m_text = text;
-    m_length = static_cast<int32_t>(size);
-    return run();
+    if (!m_file)
+        return kNoSource;
+    return runStream();
 }
+
+int32_t XmlParser::run() { return kWrongState; }
 
 int32_t XmlParser::finish(int32_t result)
 {
@@ -124,33 +121,315 @@ int32_t XmlParser::finish(int32_t result)
         std::fclose(m_file);
         m_file = nullptr;
     }
+    std::free(m_window);
+    m_window = nullptr;
+    m_capacity = m_p = m_end = 0;
+    m_stream = nullptr;
     return result;
 }
 
-void XmlParser::elementEnded(Element* element)
+size_t XmlParser::readSome(char* into, size_t room)
 {
-    element->text = String(element->pendingText.c_str(), true);
-    element->pendingText.clear();
-    element->pendingText.shrink_to_fit();
-    if (!m_callback)
-        return;
-    m_callback->endElement(*element);
-    for (const Attribute& a : element->attributes)
-        if (isDeclaration(a.name))
-            m_callback->endPrefixMapping(a.value);
+    if (m_limit != UINT64_MAX && room > m_limit - m_read + 1)
+        room = static_cast<size_t>(m_limit - m_read + 1);
+    size_t got = 0;
+    if (m_stream) {
+        const ULONG ask = room > 0x40000000u ? 0x40000000u : static_cast<ULONG>(room);
+        ULONG n = 0;
+        const HRESULT hr = m_stream->Read(into, ask, &n);
+        if (FAILED(hr)) {
+            m_readFailure = hr;
+            return 0;
+        }
+        got = n > ask ? ask : n;
+    } else if (m_file) {
+        got = std::fread(into, 1, room, m_file);
+    }
+    m_read += got;
+    if (m_read > m_limit) {
+        m_tooLarge = true;
+        return 0;
+    }
+    return got;
 }
 
-int32_t XmlParser::startTagRead(Element* element, bool empty)
+// Drops the bytes before keepFrom and reads more behind the rest; the window doubles only
+// when what must be kept fills it. False when no byte came.
+bool XmlParser::refill(size_t keepFrom)
 {
-    if (m_callback) {
+    if (m_eof)
+        return false;
+    if (keepFrom > 0) {
+        std::memmove(m_window, m_window + keepFrom, m_end - keepFrom);
+        m_end -= keepFrom;
+        m_p -= keepFrom;
+    }
+    if (m_end == m_capacity) {
+        const size_t capacity = m_capacity ? m_capacity * 2 : kWindow;
+        char* grown = static_cast<char*>(std::realloc(m_window, capacity));
+        if (!grown)
+            throw DWF::DwfResult::OutOfMemory;
+        m_window = grown;
+        m_capacity = capacity;
+    }
+    // The window is filled whole, however few bytes each read brings, so that a construct read
+    // again from its start is read again only once per filling.
+    const size_t before = m_end;
+    while (m_end < m_capacity) {
+        const size_t got = readSome(m_window + m_end, m_capacity - m_end);
+        if (got == 0) {
+            m_eof = true;
+            break;
+        }
+        m_end += got;
+    }
+    return m_end > before;
+}
+
+int32_t XmlParser::runStream()
+{
+    m_window = static_cast<char*>(std::malloc(kWindow));
+    if (!m_window)
+        return finish(kNoSource);
+    m_capacity = kWindow;
+
+    // Only markup may come first: a member that is something else ends here, not after
+    // all of it has been read.
+    while (m_end - m_p < 3 && refill(m_p)) {
+    }
+    if (m_end - m_p >= 3 && std::memcmp(m_window + m_p, "\xEF\xBB\xBF", 3) == 0)
+        m_p += 3;
+    for (;;) {
+        m_p = skipSpaces(m_window, m_p, m_end);
+        if (m_p < m_end)
+            break;
+        if (!refill(m_p))
+            return finish(m_tooLarge ? kTooLarge : kOk);
+    }
+    if (m_window[m_p] != '<')
+        return finish(kMalformed);
+
+    Element* open = nullptr;
+    Element* last = nullptr;
+    for (;;) {
+        int32_t r = content(open);
+        if (r != Done)
+            return finish(r);
+        // Enough bytes to tell the constructs apart, fewer only at the end of the text.
+        while (m_end - m_p < 9 && refill(m_p)) {
+        }
+        for (;;) {
+            const size_t start = m_p;
+            const char next = m_p + 1 < m_end ? m_window[m_p + 1] : 0;
+            if (next == '/')
+                r = endTag(open, last);
+            else if (next == '?' || next == '!')
+                r = markup(open);
+            else
+                r = startTag(open, last);
+            if (r != NeedMore)
+                break;
+            m_p = start;
+            if (!refill(m_p)) {
+                r = m_tooLarge ? kTooLarge : kMalformed;
+                break;
+            }
+        }
+        if (r < 0)
+            return finish(r);
+    }
+}
+
+// Content up to the next "<": Done there, 0 at the end of the text.
+int32_t XmlParser::content(Element* open)
+{
+    for (;;) {
+        if (m_skipSpace) {
+            m_p = skipSpaces(m_window, m_p, m_end);
+            if (m_p == m_end) {
+                if (!refill(m_p))
+                    return m_tooLarge ? kTooLarge : kMalformed;
+                continue;
+            }
+            m_skipSpace = false;
+        }
+        const char* from = m_window + m_p;
+        const void* lt = std::memchr(from, '<', m_end - m_p);
+        const size_t stop = lt ? static_cast<size_t>(static_cast<const char*>(lt) - m_window) : m_end;
+        if (open && stop > m_p)
+            open->pendingText.append(from, stop - m_p);
+        m_p = stop;
+        if (lt)
+            return Done;
+        if (!refill(m_p))
+            return m_tooLarge ? kTooLarge : kOk;
+    }
+}
+
+XmlParser::Element* XmlParser::newRecord(Element* open, Element* last)
+{
+    Element* e = m_free;
+    if (e) {
+        m_free = e->nextFree;
+        e->nextFree = nullptr;
+    } else {
+        e = new (std::nothrow) Element;
+        if (!e)
+            return nullptr;
+        e->madeBefore = m_lastMade;
+        m_lastMade = e;
+    }
+    e->parent = open;
+    if (m_keepTree) {
+        if (!m_root)
+            m_root = e;
+        if (last) {
+            last->nextSibling = e;
+            e->previousSibling = last;
+        }
+        if (open && !open->firstChild)
+            open->firstChild = e;
+    }
+    return e;
+}
+
+// The tag is read whole before anything is made of it, so that it can be read again from its
+// start when the window ends inside it.
+int32_t XmlParser::startTag(Element*& open, Element*& last)
+{
+    char* t = m_window;
+    const size_t n = m_end;
+    const size_t nameAt = m_p + 1;
+    size_t p = skipName(t, nameAt, n);
+    if (p == n)
+        return NeedMore;
+    const size_t nameLength = p - nameAt;
+    m_attributes.clear();
+    bool empty = false;
+    for (;;) {
+        p = skipSpaces(t, p, n);
+        if (p == n)
+            return NeedMore;
+        if (t[p] == '/') {
+            if (p + 1 == n)
+                return NeedMore;
+            if (t[p + 1] == '>') {
+                p += 2;
+                empty = true;
+                break;
+            }
+        }
+        if (t[p] == '>') {
+            ++p;
+            break;
+        }
+        AttributeAt a{p, 0, 0, 0};
+        p = skipName(t, p, n);
+        a.nameLength = p - a.name;
+        p = skipSpaces(t, p, n);
+        if (p == n)
+            return NeedMore;
+        if (t[p] == '=') {
+            p = skipSpaces(t, p + 1, n);
+            if (p == n)
+                return NeedMore;
+            if (t[p] != '"' && t[p] != '\'')
+                return kMalformed;
+            const char quote = t[p++];
+            const void* close = std::memchr(t + p, quote, n - p);
+            if (!close)
+                return NeedMore;
+            a.value = p;
+            a.valueLength = static_cast<size_t>(static_cast<const char*>(close) - (t + p));
+            p += a.valueLength + 1;
+        } else if (a.nameLength == 0) {
+            return kMalformed;
+        }
+        m_attributes.push_back(a);
+    }
+    m_p = p;
+
+    Element* e = newRecord(open, last);
+    if (!e)
+        return kNoMemory;
+    e->nameBytes.assign(t + nameAt, nameLength);
+    e->name = nameLength ? String(e->nameBytes.c_str(), false) : String();
+    for (const AttributeAt& a : m_attributes) {
+        Attribute attribute;
+        if (m_keepTree) {
+            attribute.name = String(t, static_cast<unsigned>(a.name), static_cast<unsigned>(a.nameLength));
+            attribute.value = String(t, static_cast<unsigned>(a.value), static_cast<unsigned>(a.valueLength));
+        } else {
+            // The byte behind each name and value has been read: it ends the text in place.
+            if (a.nameLength) {
+                t[a.name + a.nameLength] = 0;
+                attribute.name = String(t + a.name, false);
+            }
+            if (a.valueLength) {
+                t[a.value + a.valueLength] = 0;
+                attribute.value = String(t + a.value, false);
+            }
+        }
+        if (isDeclaration(t + a.name, a.nameLength))
+            e->declared.push_back(String(attribute.value, true));
+        e->attributes.push_back(static_cast<Attribute&&>(attribute));
+    }
+    startTagRead(e);
+    if (!m_keepTree)
+        clearAttributes(e->attributes);
+    if (empty) {
+        elementEnded(e);
+        last = e;
+        return Done;
+    }
+    open = e;
+    last = nullptr;
+    m_skipSpace = true;
+    return Done;
+}
+
+// "</": the name, skipped white space included, must be the open element's, compared where
+// it lies in the window.
+int32_t XmlParser::endTag(Element*& open, Element*& last)
+{
+    const char* t = m_window;
+    const size_t n = m_end;
+    const size_t from = m_p + 2;
+    size_t p = skipSpaces(t, from, n);
+    if (p == n)
+        return NeedMore;
+    p = skipName(t, p, n);
+    if (p == n)
+        return NeedMore;
+    const size_t length = p - from;
+    if (!open || length != open->nameBytes.size() || std::memcmp(t + from, open->nameBytes.data(), length) != 0)
+        return kMalformed;
+    p = skipSpaces(t, p, n);
+    if (p == n)
+        return NeedMore;
+    if (t[p] != '>')
+        return kMalformed;
+    m_p = p + 1;
+    Element* ending = open;
+    open = open->parent;
+    elementEnded(ending);
+    last = ending;
+    return Done;
+}
+
+void XmlParser::startTagRead(Element* element)
+{
+    if (!m_callback)
+        return;
+    if (!element->declared.empty()) {
         String locations;
         for (const Attribute& a : element->attributes)
             if (a.name == "xsi:schemaLocation") {
-                locations = a.value;
+                locations = String(a.value, false);
                 break;
             }
         for (const Attribute& a : element->attributes) {
-            if (!isDeclaration(a.name))
+            if (!isDeclaration(a.name.toUtf8(), a.name.utf8Length()))
                 continue;
             String prefix = a.name.substring(6);
             String location;
@@ -168,66 +447,101 @@ int32_t XmlParser::startTagRead(Element* element, bool empty)
             }
             m_callback->startPrefixMapping(a.value, prefix, location);
         }
-        m_callback->startElement(*element);
     }
-    if (empty)
-        elementEnded(element);
-    return kOk;
+    m_callback->startElement(*element);
 }
 
-// At "<?", "<!--", "<![CDATA[" or another "<!": moves p past the construct; CDATA content
-// goes to the open element's text. -9 when the construct does not end.
-int32_t XmlParser::skipMarkup(int32_t& p, Element* open)
+void XmlParser::elementEnded(Element* element)
 {
-    const char* t = m_text;
-    const int32_t n = m_length;
-    auto startsWith = [&](int32_t at, const char* word) {
-        int32_t k = static_cast<int32_t>(std::strlen(word));
-        return at + k <= n && std::memcmp(t + at, word, static_cast<size_t>(k)) == 0;
+    element->text = element->pendingText.empty() ? String() : String(element->pendingText.c_str(), false);
+    if (m_callback) {
+        m_callback->endElement(*element);
+        for (const String& uri : element->declared)
+            m_callback->endPrefixMapping(uri);
+    }
+    if (!m_keepTree)
+        recycle(element);
+}
+
+void XmlParser::recycle(Element* e)
+{
+    e->parent = e->firstChild = e->nextSibling = e->previousSibling = nullptr;
+    e->name = String();
+    e->text = String();
+    if (e->pendingText.capacity() > kKeptTextCapacity)
+        std::string().swap(e->pendingText);
+    else
+        e->pendingText.clear();
+    e->declared.clear();
+    clearAttributes(e->attributes);
+    e->nextFree = m_free;
+    m_free = e;
+}
+
+// At "<?", "<!--", "<![CDATA[" or another "<!": moves past the construct; CDATA content goes
+// to the open element's text.
+int32_t XmlParser::markup(Element* open)
+{
+    auto startsWith = [&](const char* word) {
+        const size_t k = std::strlen(word);
+        return m_end - m_p >= k && std::memcmp(m_window + m_p, word, k) == 0;
     };
-    auto skipPast = [&](int32_t from, const char* end) -> int32_t {
-        int32_t k = static_cast<int32_t>(std::strlen(end));
-        for (int32_t i = from; i + k <= n; ++i)
-            if (std::memcmp(t + i, end, static_cast<size_t>(k)) == 0)
-                return i;
-        return -1;
-    };
-    if (startsWith(p, "<?")) {
-        int32_t e = skipPast(p + 2, "?>");
-        if (e < 0)
-            return kMalformed;
-        p = e + 2;
-        return kOk;
+    if (startsWith("<?")) {
+        m_p += 2;
+        return skipPast("?>", nullptr);
     }
-    if (startsWith(p, "<!--")) {
-        int32_t e = skipPast(p + 4, "-->");
-        if (e < 0)
-            return kMalformed;
-        p = e + 3;
-        return kOk;
+    if (startsWith("<!--")) {
+        m_p += 4;
+        return skipPast("-->", nullptr);
     }
-    if (startsWith(p, "<![CDATA[")) {
-        int32_t e = skipPast(p + 9, "]]>");
-        if (e < 0)
-            return kMalformed;
-        if (open)
-            open->pendingText.append(t + p + 9, static_cast<size_t>(e - (p + 9)));
-        p = e + 3;
-        return kOk;
+    if (startsWith("<![CDATA[")) {
+        m_p += 9;
+        return skipPast("]]>", open ? &open->pendingText : nullptr);
     }
-    // A declaration such as a document type: ends at the '>' outside quotes and brackets.
-    int32_t depth = 0;
+    return skipDeclaration();
+}
+
+// Streams past everything up to the terminator, keeping only what may begin it.
+int32_t XmlParser::skipPast(const char* terminator, std::string* sink)
+{
+    const size_t k = std::strlen(terminator);
+    for (;;) {
+        const void* at = memmem(m_window + m_p, m_end - m_p, terminator, k);
+        if (at) {
+            const size_t stop = static_cast<size_t>(static_cast<const char*>(at) - m_window);
+            if (sink)
+                sink->append(m_window + m_p, stop - m_p);
+            m_p = stop + k;
+            return Done;
+        }
+        const size_t keep = m_end - m_p > k - 1 ? m_end - (k - 1) : m_p;
+        if (sink)
+            sink->append(m_window + m_p, keep - m_p);
+        m_p = keep;
+        if (!refill(m_p))
+            return m_tooLarge ? kTooLarge : kMalformed;
+    }
+}
+
+// A declaration such as a document type: ends at the '>' outside quotes and brackets.
+int32_t XmlParser::skipDeclaration()
+{
+    const char* t = m_window;
+    const size_t n = m_end;
+    int depth = 0;
     char quote = 0;
-    for (int32_t i = p + 2; i < n; ++i) {
-        char c = t[i];
+    for (size_t i = m_p + 2; i < n; ++i) {
+        const char c = t[i];
         if (quote) {
             if (c == quote)
                 quote = 0;
-        } else if (startsWith(i, "<!--")) {
-            int32_t e = skipPast(i + 4, "-->");
-            if (e < 0)
-                return kMalformed;
-            i = e + 2;
+        } else if (c == '<' && n - i < 4 && !m_eof) {
+            return NeedMore;
+        } else if (c == '<' && n - i >= 4 && std::memcmp(t + i, "<!--", 4) == 0) {
+            const void* e = memmem(t + i + 4, n - i - 4, "-->", 3);
+            if (!e)
+                return NeedMore;
+            i = static_cast<size_t>(static_cast<const char*>(e) - t) + 2;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '[') {
@@ -236,145 +550,11 @@ int32_t XmlParser::skipMarkup(int32_t& p, Element* open)
             if (depth)
                 --depth;
         } else if (c == '>' && depth == 0) {
-            p = i + 1;
-            return kOk;
+            m_p = i + 1;
+            return Done;
         }
     }
-    return kMalformed;
-}
-
-int32_t XmlParser::run()
-{
-    if (!m_text)
-        return finish(kWrongState);
-    const char* t = m_text;
-    const int32_t n = m_length;
-    int32_t p = 0;
-    Element* open = nullptr;
-    Element* last = nullptr;
-    // The last value read lives on from one attribute to the next.
-    int32_t valueFrom = 0, valueLength = 0;
-    auto skipSpace = [&] {
-        while (p < n && isSpace(t[p]))
-            ++p;
-    };
-    auto readName = [&] {
-        if (p < n && isNameStart(t[p]))
-            for (++p; p < n && isNameChar(t[p]);)
-                ++p;
-    };
-    for (;;) {
-        // Content up to the next "<".
-        int32_t from = p;
-        while (p < n && t[p] != '<')
-            ++p;
-        if (open && p > from)
-            open->pendingText.append(t + from, static_cast<size_t>(p - from));
-        if (p == n)
-            return finish(kOk);
-
-        if (p + 1 < n && t[p + 1] == '/') {
-            // End tag: the name, skipped white space included, must be the open element's.
-            p += 2;
-            int32_t nameFrom = p;
-            skipSpace();
-            if (p == n)
-                return finish(kMalformed);
-            readName();
-            if (p == n)
-                return finish(kMalformed);
-            String name(t, static_cast<unsigned>(nameFrom), static_cast<unsigned>(p - nameFrom));
-            if (!open || !(open->name == name))
-                return finish(kMalformed);
-            skipSpace();
-            if (p == n || t[p] != '>')
-                return finish(kMalformed);
-            ++p;
-            Element* ending = open;
-            open = open->parent;
-            elementEnded(ending);
-            last = ending;
-            continue;
-        }
-        if (p + 1 < n && (t[p + 1] == '?' || t[p + 1] == '!')) {
-            int32_t r = skipMarkup(p, open);
-            if (r != kOk)
-                return finish(r);
-            continue;
-        }
-
-        // A new element record, linked in before its tag is read.
-        Element* e = new (std::nothrow) Element;
-        if (!e)
-            return finish(kNoMemory);
-        e->madeBefore = m_lastMade;
-        m_lastMade = e;
-        if (!m_root)
-            m_root = e;
-        if (last) {
-            last->nextSibling = e;
-            e->previousSibling = last;
-        }
-        e->parent = open;
-        if (open && !open->firstChild)
-            open->firstChild = e;
-
-        ++p;
-        int32_t nameFrom = p;
-        readName();
-        e->name = String(t, static_cast<unsigned>(nameFrom), static_cast<unsigned>(p - nameFrom));
-
-        bool empty = false;
-        for (;;) {
-            skipSpace();
-            if (p == n)
-                return finish(kMalformed);
-            if (t[p] == '/' && p + 1 < n && t[p + 1] == '>') {
-                p += 2;
-                empty = true;
-                break;
-            }
-            if (t[p] == '>') {
-                ++p;
-                break;
-            }
-            int32_t attributeFrom = p;
-            readName();
-            String attributeName(t, static_cast<unsigned>(attributeFrom), static_cast<unsigned>(p - attributeFrom));
-            skipSpace();
-            if (p == n)
-                return finish(kMalformed);
-            if (t[p] == '=') {
-                ++p;
-                skipSpace();
-                if (p == n || (t[p] != '"' && t[p] != '\''))
-                    return finish(kMalformed);
-                char quote = t[p++];
-                const void* close = std::memchr(t + p, quote, static_cast<size_t>(n - p));
-                if (!close)
-                    return finish(kMalformed);
-                int32_t end = static_cast<int32_t>(static_cast<const char*>(close) - t);
-                valueFrom = p;
-                valueLength = end - p;
-                p = end + 1;
-            } else if (attributeName.isEmpty()) {
-                return finish(kMalformed);
-            }
-            e->attributes.push_back(Attribute{static_cast<String&&>(attributeName),
-                                              String(t, static_cast<unsigned>(valueFrom), static_cast<unsigned>(valueLength))});
-        }
-
-        startTagRead(e, empty);
-        if (empty) {
-            last = e;
-            continue;
-        }
-        skipSpace();
-        if (p == n)
-            return finish(kMalformed);
-        open = e;
-        last = nullptr;
-    }
+    return NeedMore;
 }
 
 } // namespace DWFUtil

@@ -53,7 +53,7 @@ int32_t EPlotDwfReader::parseDescriptor(const DWFUtil::String& descriptorName, D
     builder = DWFUtil::ObjectRef<Builder>(made);
     setRootBuilder(DWFXmlBuilder::XmlBuilderRef(made));
     try {
-        return parseWithRoot(stream);
+        return parseWithRoot(stream, descriptorName);
     } catch (DWF::DwfResult::Enum code) {
         return code;
     }

@@ -4,7 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "dwf/foundation/zip/ZipCrypto.h"
 #include "dwf/package/ExtractedFile.h"
@@ -19,9 +23,35 @@ namespace {
 constexpr uint32_t kEncryptionHeader = ZipCryptHeaderSize;
 constexpr uint32_t kFirstCacheSize = 64 * 1024;
 constexpr uint32_t kInflateAhead = 256 * 1024;
+// Bytes on their way to the spill file are written in steps of this size.
+constexpr uint32_t kStageSize = 1024 * 1024;
 constexpr uint32_t kExpectedRatio = 4;
 
 uint32_t smaller(uint64_t a, uint64_t b) { return static_cast<uint32_t>(a < b ? a : b); }
+
+// Moves all count bytes at a file position, going on after short transfers.
+template <class Bytes, class Transfer>
+bool allAt(int fd, Bytes bytes, size_t count, uint64_t at, Transfer transfer)
+{
+    while (count > 0) {
+        const ssize_t n = transfer(fd, bytes, count, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+        at += static_cast<uint64_t>(n);
+    }
+    return true;
+}
+
+bool writeAllAt(int fd, const unsigned char* bytes, size_t count, uint64_t at)
+{
+    return allAt(fd, bytes, count, at, ::pwrite);
+}
+
+bool readAllAt(int fd, unsigned char* bytes, size_t count, uint64_t at) { return allAt(fd, bytes, count, at, ::pread); }
 
 // A large cache is filled once from start to end; on large pages that costs far fewer
 // page faults than on small ones, which is most of what the cache adds to an inflate.
@@ -59,10 +89,89 @@ CFileDecompressor::~CFileDecompressor()
     closeFile();
     if (m_streamStarted)
         inflateEnd(&m_stream);
-    if (m_keepCopy && m_verified && m_readToEnd && m_cached != 0 && m_record)
+    if (m_spill >= 0)
+        finishSpill();
+    else if (m_keepCopy && m_verified && m_readToEnd && m_cached != 0 && m_record)
         writeKeptCopy();
     std::free(m_cache);
     delete[] m_input;
+    delete[] m_stage;
+}
+
+// The spill file already holds the whole member: a kept copy is that file under the
+// member's own name; anything else is removed.
+void CFileDecompressor::finishSpill()
+{
+    ::close(m_spill);
+    m_spill = -1;
+    bool filed = false;
+    if (m_keepCopy && m_verified && m_readToEnd && m_record) {
+        try {
+            const DWFUtil::String name(m_record->name ? m_record->name : "");
+            m_keptPath = m_reader->makeTempPath(name);
+            if (::rename(m_spillPath.toUtf8(), m_keptPath.toUtf8()) == 0) {
+                m_reader->addMaterialised(name, m_keptPath);
+                filed = true;
+            }
+        } catch (...) {
+        }
+    }
+    if (!filed)
+        ::unlink(m_spillPath.toUtf8());
+}
+
+// Moves what is cached so far to a new file in the private folder; later bytes go there
+// through a small stage.
+int32_t CFileDecompressor::startSpill()
+{
+    try {
+        m_spillPath = m_reader->makeScratchPath();
+    } catch (DWF::DwfResult::Enum code) {
+        return code;
+    }
+    m_spill = ::open(m_spillPath.toUtf8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (m_spill < 0)
+        return DWF::DwfResult::FileOpenFailed;
+    m_stage = new (std::nothrow) unsigned char[kStageSize];
+    if (!m_stage)
+        return DWF::DwfResult::OutOfMemory;
+    if (m_cached && !writeAllAt(m_spill, m_cache, m_cached, 0))
+        return DWF::DwfResult::FileWriteFailed;
+    std::free(m_cache);
+    m_cache = nullptr;
+    m_cacheCapacity = 0;
+    return 0;
+}
+
+int32_t CFileDecompressor::startWindow()
+{
+    m_stage = new (std::nothrow) unsigned char[kStageSize];
+    if (!m_stage)
+        return DWF::DwfResult::OutOfMemory;
+    m_windowed = true;
+    std::free(m_cache);
+    m_cache = nullptr;
+    m_cacheCapacity = 0;
+    return 0;
+}
+
+int32_t CFileDecompressor::copyCached(unsigned char* to, uint32_t at, uint32_t count, uint32_t& copied)
+{
+    copied = smaller(count, m_cached - at);
+    if (m_spill < 0 && !m_windowed) {
+        std::memcpy(to, m_cache + at, copied);
+        return 0;
+    }
+    if (at >= m_stageStart && at - m_stageStart < m_stageLength) {
+        copied = smaller(copied, m_stageLength - (at - m_stageStart));
+        std::memcpy(to, m_stage + (at - m_stageStart), copied);
+        return 0;
+    }
+    if (m_spill < 0 || !readAllAt(m_spill, to, copied, at)) {
+        copied = 0;
+        return DWF::DwfResult::ReadFailed;
+    }
+    return 0;
 }
 
 void CFileDecompressor::DecRef()
@@ -176,26 +285,28 @@ int32_t CFileDecompressor::read(void* buffer, uint32_t offset, uint32_t count, u
         m_reader->setState(DwfReader::ShortDataState);
         return DWF::DwfResult::InvalidArgument;
     }
-    if (m_cached > offset) {
-        const uint32_t n = smaller(count, m_cached - offset);
-        std::memcpy(buffer, m_cache + offset, n);
-        read = n;
-        if (offset + read == m_record->uncompressedSize)
-            m_readToEnd = true;
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    int32_t result = 0;
+    for (;;) {
+        if (m_cached > offset + read) {
+            uint32_t n = 0;
+            result = copyCached(out + read, offset + read, count - read, n);
+            if (result < 0)
+                return result;
+            read += n;
+        }
+        if (read >= count || offset + read > m_cached)
+            break;
+        // Inflating ahead in large steps keeps zlib's window upkeep small, and a small member
+        // is checked whole before its first byte is handed out.
+        const uint32_t want = count - read > kInflateAhead ? count - read : kInflateAhead;
+        uint32_t produced = 0;
+        result = inflateNext(want, produced);
+        if (result < 0)
+            return result;
+        if (produced == 0)
+            break;
     }
-    if (read >= count || offset > m_cached)
-        return 0;
-    // Inflating ahead in large steps keeps zlib's window upkeep small, and a small member is
-    // checked whole before its first byte is handed out.
-    const uint32_t want = count - read > kInflateAhead ? count - read : kInflateAhead;
-    uint32_t produced = 0;
-    const int32_t result = inflateNext(want, produced);
-    if (result < 0)
-        return result;
-    const uint32_t n = smaller(count - read, produced);
-    if (n)
-        std::memcpy(static_cast<char*>(buffer) + read, m_cache + offset + read, n);
-    read += n;
     if (offset + read == m_record->uncompressedSize)
         m_readToEnd = true;
     return result;
@@ -282,9 +393,23 @@ int32_t CFileDecompressor::inflateNext(uint32_t count, uint32_t& produced)
         return E_FAIL;
     }
 
-    const uint32_t room = smaller(count, r.uncompressedSize - m_inflated);
-    reserveCache(m_cached + room);
-    m_stream.next_out = m_cache + m_cached;
+    uint32_t room = smaller(count, r.uncompressedSize - m_inflated);
+    if (m_spill < 0 && !m_windowed && static_cast<uint64_t>(m_cached) + room > kMemberMemoryLimit) {
+        // One stream that has read all there is, and no copy to keep: nothing will ask for
+        // the bytes behind it again, so only the latest stay.
+        const int32_t spilled = refCount() == 1 && !m_keepCopy ? startWindow() : startSpill();
+        if (spilled != 0) {
+            m_badData = true;
+            return m_failure = spilled;
+        }
+    }
+    if (m_spill >= 0 || m_windowed) {
+        room = smaller(kStageSize, r.uncompressedSize - m_inflated);
+        m_stream.next_out = m_stage;
+    } else {
+        reserveCache(m_cached + room);
+        m_stream.next_out = m_cache + m_cached;
+    }
     m_stream.avail_out = room;
     const uint32_t before = m_inflated;
     int32_t result = 0;
@@ -305,6 +430,19 @@ int32_t CFileDecompressor::inflateNext(uint32_t count, uint32_t& produced)
     }
     if (result == 0 && m_inflated == r.uncompressedSize)
         result = finishMember();
+    if (result == 0 && m_windowed && produced) {
+        m_stageStart = m_cached;
+        m_stageLength = produced;
+    }
+    if (result == 0 && m_spill >= 0 && produced) {
+        if (writeAllAt(m_spill, m_stage, produced, m_cached)) {
+            m_stageStart = m_cached;
+            m_stageLength = produced;
+        } else {
+            m_badData = true;
+            result = DWF::DwfResult::FileWriteFailed;
+        }
+    }
     if (result == 0)
         m_cached += produced;
     else
@@ -387,20 +525,24 @@ void CFileDecompressor::readBlock(int32_t& result, uint32_t& produced)
 
 CChildStream* CChildStream::create(DwfReader* reader, ArchiveFileInfo* record, bool keepCopy)
 {
-    CChildStream* stream = new (std::nothrow) CChildStream(record);
+    CChildStream* stream = new (std::nothrow) CChildStream();
     if (!stream)
         throw DWF::DwfResult::OutOfMemory;
     stream->AddRef();
     ReaderLock guard;
-    if (!record->decompressor) {
-        record->decompressor = CFileDecompressor::create(reader, record, keepCopy);
-        if (!record->decompressor) {
+    // A decompressor that let go of the member's first bytes cannot serve a new stream from
+    // the start: the new stream gets a decompressor of its own, which later streams share.
+    if (!record->decompressor || record->decompressor->dropsBytes()) {
+        CFileDecompressor* made = CFileDecompressor::create(reader, record, keepCopy);
+        if (!made) {
             delete stream;
             throw DWF::DwfResult::OutOfMemory;
         }
+        record->decompressor = made;
     } else {
         record->decompressor->IncRef();
     }
+    stream->m_decompressor = record->decompressor;
     return stream;
 }
 
@@ -423,8 +565,8 @@ ULONG CChildStream::Release()
 {
     const ULONG left = --m_refs;
     if (left == 0) {
-        if (m_record->decompressor)
-            m_record->decompressor->DecRef();
+        if (m_decompressor)
+            m_decompressor->DecRef();
         delete this;
     }
     return left;
@@ -435,7 +577,7 @@ HRESULT CChildStream::Read(void* buffer, ULONG count, ULONG* read)
     uint32_t got = 0;
     HRESULT hr;
     try {
-        CFileDecompressor* d = m_record->decompressor;
+        CFileDecompressor* d = m_decompressor;
         hr = d ? d->read(buffer, m_position, count, got) : E_FAIL;
     } catch (DWF::DwfResult::Enum code) {
         hr = code;

@@ -2,7 +2,8 @@
 // IStreams over single members of a package. Each member has one decompressor, shared by
 // every stream over it: it reads the member's raw bytes from the package file, deciphers
 // and inflates them (or copies them when the member is stored), checks the CRC-32 when the
-// last byte arrives and keeps every byte in a cache, so each stream can read from its start.
+// last byte arrives and keeps every byte, so each stream can read from its start: in memory
+// up to a few MB, beyond that in a file of the reader's private folder.
 #include <cstdint>
 
 #include <zlib.h>
@@ -19,6 +20,8 @@ class DwfReader;
 
 // Raw bytes are read and deciphered in blocks of this size.
 constexpr uint32_t kMemberBlockSize = 64 * 1024;
+// A member's bytes past this many go to a file instead of memory.
+constexpr uint32_t kMemberMemoryLimit = 4u << 20;
 
 class CFileDecompressor : public DWFUtil::RefCount {
 public:
@@ -28,6 +31,10 @@ public:
 
     // Clears the record's link and deletes the object when the last reference goes.
     void DecRef() override;
+
+    // True once the member's first bytes are no longer kept (a single stream read on past
+    // what memory holds, with no copy to keep).
+    bool dropsBytes() const { return m_windowed; }
 
     // Gives count bytes of the member from offset; read receives how many came. 0 also at
     // the end of the member, else a negative toolkit code or E_FAIL. Out of memory and a
@@ -46,6 +53,10 @@ private:
     void reserveCache(uint32_t needed);
     void closeFile();
     void writeKeptCopy();
+    int32_t startSpill();
+    int32_t startWindow();
+    void finishSpill();
+    int32_t copyCached(unsigned char* to, uint32_t at, uint32_t count, uint32_t& copied);
 
     uint32_t m_inflated = 0;
     uint32_t m_keys[3] = {0, 0, 0};
@@ -73,6 +84,13 @@ private:
     bool m_readToEnd = false;     // a stream has been handed the member's last byte
     bool m_badData = false;       // the CRC-32 did not match: the cache is not handed out
     int32_t m_failure = 0;        // sticky: the inflation does not resume after a failure
+
+    bool m_windowed = false;      // only the stage is kept: the bytes before it are gone
+    int m_spill = -1;             // the file that holds the bytes once they outgrow memory
+    DWFUtil::String m_spillPath;
+    unsigned char* m_stage = nullptr; // the bytes inflated last while spilling
+    uint32_t m_stageStart = 0;
+    uint32_t m_stageLength = 0;
 };
 
 class CChildStream final : public IStream {
@@ -97,12 +115,12 @@ public:
     HRESULT Clone(IStream** clone) override;
 
 private:
-    explicit CChildStream(ArchiveFileInfo* record) : m_record(record) {}
+    CChildStream() = default;
     ~CChildStream() = default;
 
     ULONG m_refs = 0;
     uint32_t m_position = 0;
-    ArchiveFileInfo* m_record;
+    CFileDecompressor* m_decompressor = nullptr; // the member record's, or one of its own
 };
 
 } // namespace DWFReader

@@ -6,6 +6,12 @@
 #include <new>
 #include <string>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "dwf/package/ExtractedFile.h"
 #include "dwf/package/MemberStream.h"
 #include "dwf/package/PackageReader.h"
@@ -22,6 +28,72 @@ constexpr size_t kLastPartKept = 64;
 constexpr uint32_t kStoredNameSize = 260;
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Beside each reader's folder lies its lock file, locked while the reader lives: a folder
+// whose lock can be taken belongs to a reader that is gone. A folder without one is not ours
+// to judge and stays.
+constexpr const char* kLockSuffix = ".lock";
+constexpr const char* kFolderPrefix = "dwf";
+constexpr size_t kFolderNameLength = 9; // the prefix and six characters of the unique part
+
+// The lock, held; -1 when there is none or another holds it.
+int takeLock(int parent, const char* name, bool create)
+{
+    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
+    const int fd = ::openat(parent, name, flags, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Empties and removes a folder whose reader is gone: only its own entries, links not
+// followed; a folder holding a folder stays.
+void removeFolder(int parent, const std::string& name)
+{
+    const int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    struct stat st;
+    DIR* dir = ::fstat(folder, &st) == 0 && st.st_uid == ::geteuid() ? ::fdopendir(folder) : nullptr;
+    if (!dir) {
+        ::close(folder);
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            ::unlinkat(folder, e->d_name, 0);
+    }
+    ::closedir(dir);
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+// The folders of readers that are gone, under the same temporary folder as ours.
+void removeAbandonedFolders(const std::string& parentPath)
+{
+    DIR* dir = ::opendir(parentPath.c_str());
+    if (!dir)
+        return;
+    const size_t suffix = std::strlen(kLockSuffix);
+    while (const dirent* e = ::readdir(dir)) {
+        const size_t length = std::strlen(e->d_name);
+        if (length != kFolderNameLength + suffix || std::strncmp(e->d_name, kFolderPrefix, 3) != 0 ||
+            std::strcmp(e->d_name + kFolderNameLength, kLockSuffix) != 0)
+            continue;
+        const int lock = takeLock(::dirfd(dir), e->d_name, false);
+        if (lock < 0)
+            continue;
+        removeFolder(::dirfd(dir), std::string(e->d_name, kFolderNameLength));
+        ::unlinkat(::dirfd(dir), e->d_name, 0);
+        ::close(lock);
+    }
+    ::closedir(dir);
+}
 
 // The last part of the member name, reduced to letters, digits, '.', '-' and '_'.
 std::string cleanLastPart(const char* name)
@@ -71,15 +143,41 @@ DWFUtil::String DwfReader::makeTempPath(const DWFUtil::String& memberName)
     const char* text = memberName.toUtf8();
     if (!IsSafeMemberName(text, text ? static_cast<uint32_t>(std::strlen(text)) : 0))
         throw DWF::DwfResult::InvalidArgument;
-    if (m_tempFolder.isEmpty()) {
-        const std::string folder = win32::CreatePrivateTempFolder("dwf");
+    return newPrivatePath(cleanLastPart(text).c_str());
+}
+
+DWFUtil::String DwfReader::makeScratchPath() { return newPrivatePath("spill"); }
+
+// The private folder, made on first use with its lock held; a folder whose lock a cleaner
+// took first is left to it and another one made.
+void DwfReader::makePrivateFolder()
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const std::string folder = win32::CreatePrivateTempFolder(kFolderPrefix);
         if (folder.empty())
-            throw DWF::DwfResult::TempPathFailed;
+            break;
+        const std::string lockPath = folder + kLockSuffix;
+        const int lock = takeLock(AT_FDCWD, lockPath.c_str(), true);
+        if (lock < 0) {
+            ::rmdir(folder.c_str());
+            continue;
+        }
+        m_folderLock = lock;
+        m_createdPaths.push_back(DWFUtil::String(lockPath.c_str()));
         m_tempFolder = DWFUtil::String(folder.c_str());
         m_createdPaths.push_back(m_tempFolder);
+        removeAbandonedFolders(folder.substr(0, folder.rfind('/')));
+        return;
     }
+    throw DWF::DwfResult::TempPathFailed;
+}
+
+DWFUtil::String DwfReader::newPrivatePath(const char* lastPart)
+{
+    if (m_tempFolder.isEmpty())
+        makePrivateFolder();
     const std::string path =
-        std::string(m_tempFolder.toUtf8()) + "/" + std::to_string(++m_extractCount) + "-" + cleanLastPart(text);
+        std::string(m_tempFolder.toUtf8()) + "/" + std::to_string(++m_extractCount) + "-" + lastPart;
     const DWFUtil::String result(path.c_str());
     m_createdPaths.push_back(result);
     return result;
@@ -112,6 +210,8 @@ DWFUtil::String DwfReader::extractWithArchive(const DWFUtil::String& name)
     stored[storedLength] = 0;
     if (!IsSafeMemberName(stored, storedLength))
         throw DWF::DwfResult::InvalidArgument;
+    if (info.uncompressedSize > m_extractionLimit)
+        throw DWF::DwfResult::MemberTooLarge;
 
     std::unique_ptr<unsigned char[]> step(new (std::nothrow) unsigned char[kExtractStep]);
     if (!step)
@@ -161,6 +261,8 @@ DWFUtil::String DwfReader::extractThroughStream(const DWFUtil::String& name)
     const ArchiveFileInfo* record = findRecord(name);
     if (!record)
         throw DWF::DwfResult::NotFound;
+    if (record->uncompressedSize > m_extractionLimit)
+        throw DWF::DwfResult::MemberTooLarge;
     IStream* stream = openEntryStream(name, true);
     if (!stream)
         throw DWF::DwfResult::OutOfMemory;

@@ -67,9 +67,10 @@ DwfReader::DwfReader(const DWFUtil::String& fileName, const DWFUtil::String& pas
         throw DWF::DwfResult::OutOfMemory;
     m_interfaces = DWFManifest::InterfacesRef(interfaces);
     if (!fileName.isEmpty()) {
-        m_archive = ZipReaderOpen(fileName.toUtf8());
+        int why = ZipOk;
+        m_archive = ZipReaderOpenChecked(fileName.toUtf8(), &why);
         if (!m_archive)
-            throw DWF::DwfResult::FileOpenFailed;
+            throw why == ZipUnsupported ? DWF::DwfResult::UnsupportedArchive : DWF::DwfResult::FileOpenFailed;
         struct stat st;
         if (::stat(fileName.toUtf8(), &st) == 0 && st.st_size > 0)
             m_localBytes = static_cast<uint64_t>(st.st_size);
@@ -88,6 +89,8 @@ DwfReader::~DwfReader()
         m_archive = nullptr;
     }
     removeCreatedPaths();
+    if (m_folderLock >= 0)
+        ::close(m_folderLock);
 }
 
 void DwfReader::lock() { win32::EnterCriticalSection(win32::ProcessCriticalSection()); }

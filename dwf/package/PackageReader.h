@@ -99,11 +99,22 @@ public:
     // A new path inside the reader's private folder for the member's bytes; the name itself
     // only lends the file its last part, cleaned.
     DWFUtil::String makeTempPath(const DWFUtil::String& memberName);
+    // A new path inside the private folder for bytes that belong to no member name.
+    DWFUtil::String makeScratchPath();
 
     static void lock();
     static void unlock();
     void setState(int32_t state);
     int32_t getState();
+
+    // The most bytes a manifest or descriptor may inflate to; more ends its read with -29.
+    static constexpr uint64_t kDefaultXmlMemberLimit = 64u << 20;
+    void setXmlMemberLimit(uint64_t bytes) { m_xmlMemberLimit = bytes; }
+    uint64_t xmlMemberLimit() const { return m_xmlMemberLimit; }
+
+    // The most bytes a member may inflate to for extraction; more ends it with -29 and no file.
+    static constexpr uint64_t kDefaultExtractionLimit = 3ull << 30;
+    void setExtractionLimit(uint64_t bytes) { m_extractionLimit = bytes; }
 
     // A reader on a file has all its data: nothing more arrives.
     bool readSourceChunk() { return false; }
@@ -112,14 +123,17 @@ public:
     uint64_t bytesInLocalCopy() const { return m_localBytes; }
 
 protected:
-    // Parses the stream into the root builder; a code thrown by a builder passes out.
-    int32_t parseWithRoot(IStream* stream);
+    // Parses the stream into the root builder; a code thrown by a builder passes out. A
+    // member whose directory says it inflates past the XML limit is not read at all.
+    int32_t parseWithRoot(IStream* stream, const DWFUtil::String& name);
     ArchiveFileInfo* findRecord(const DWFUtil::String& name);
 
 private:
     DWFUtil::String extractWithArchive(const DWFUtil::String& name);
     DWFUtil::String extractThroughStream(const DWFUtil::String& name);
     void removeCreatedPaths();
+    DWFUtil::String newPrivatePath(const char* lastPart);
+    void makePrivateFolder();
 
     uint64_t m_localBytes = 0;
     uint64_t m_consumedBytes = 0;
@@ -140,6 +154,9 @@ private:
     DWFUtil::String m_typeInfoName;
     ZipReader* m_archive = nullptr;
     uint32_t m_extractCount = 0;
+    uint64_t m_xmlMemberLimit = kDefaultXmlMemberLimit;
+    uint64_t m_extractionLimit = kDefaultExtractionLimit;
+    int m_folderLock = -1; // held while the reader lives
 };
 
 // Holds the process-wide lock for a scope.

@@ -46,8 +46,11 @@ void DwfReader::addInterface(const DWFManifest::InterfaceRef& interface) { m_int
 
 void DwfReader::setRootBuilder(const DWFXmlBuilder::XmlBuilderRef& builder) { m_rootBuilder = builder; }
 
-int32_t DwfReader::parseWithRoot(IStream* stream)
+int32_t DwfReader::parseWithRoot(IStream* stream, const DWFUtil::String& name)
 {
+    const ArchiveFileInfo* record = findRecord(name);
+    if (record && record->uncompressedSize > m_xmlMemberLimit)
+        return DWF::DwfResult::MemberTooLarge;
     DWFXmlBuilder::XmlBuilderDriver* driver = new (std::nothrow) DWFXmlBuilder::XmlBuilderDriver(m_rootBuilder);
     if (!driver)
         throw DWF::DwfResult::OutOfMemory;
@@ -57,6 +60,7 @@ int32_t DwfReader::parseWithRoot(IStream* stream)
         ~DropDriver() { driver.reset(); }
     } drop{m_driver};
     DWFUtil::XmlParser parser(this);
+    parser.setInputLimit(m_xmlMemberLimit);
     return parser.parse(stream);
 }
 
@@ -73,9 +77,11 @@ DWFManifest::ManifestRef DwfReader::getManifest()
     if (!builder)
         throw DWF::DwfResult::OutOfMemory;
     m_rootBuilder = DWFXmlBuilder::XmlBuilderRef(builder);
-    // The parse result is not looked at: a member that cannot deliver its bytes, like text
-    // the builder cannot use, ends with whatever the builder made by then.
-    parseWithRoot(holder.stream);
+    // The parse result is not looked at, but for a member too large to read: a member that
+    // cannot deliver its bytes, like text the builder cannot use, ends with whatever the
+    // builder made by then.
+    if (parseWithRoot(holder.stream, DWFUtil::String("manifest.xml")) == DWF::DwfResult::MemberTooLarge)
+        throw DWF::DwfResult::MemberTooLarge;
     m_manifest = builder->manifest();
     if (!m_manifest)
         throw DWF::DwfResult::MissingPart;

@@ -8,6 +8,8 @@
 
 #include "dwf/foundation/zip/ZipBytes.h"
 #include "dwf/foundation/zip/ZipCrypto.h"
+#include "dwf/foundation/zip/ZipIndex.h"
+#include "platform/win32/debug_output.h"
 
 namespace {
 
@@ -58,6 +60,7 @@ struct ZipReader {
     ZipEntryInfo info;
     uint64_t localHeaderOffset;
     ZipReaderEntryState* entry;
+    ZipIndex index;
 };
 
 namespace {
@@ -140,21 +143,6 @@ int makeCurrent(ZipReader* r)
     return err;
 }
 
-// Drops leading separators and makes every '/' a '\'; answers the new length.
-size_t normaliseName(char* name, size_t length)
-{
-    size_t skip = 0;
-    while (skip < length && (name[skip] == '/' || name[skip] == '\\'))
-        ++skip;
-    std::memmove(name, name + skip, length - skip);
-    length -= skip;
-    name[length] = 0;
-    for (size_t i = 0; i < length; ++i)
-        if (name[i] == '/')
-            name[i] = '\\';
-    return length;
-}
-
 struct LocalHeader {
     uint64_t dataPosition;    // behind the local name and extra field
     uint64_t extraPosition;
@@ -201,10 +189,60 @@ bool copyField(ZipReader* r, uint64_t position, uint32_t length, void* buffer, u
     return true;
 }
 
+// The zip64 end record's locator sits right before the classic end record.
+bool hasZip64Locator(FILE* file, uint64_t endPosition)
+{
+    constexpr uint32_t kLocatorSignature = 0x07064B50;
+    constexpr uint64_t kLocatorSize = 20;
+    unsigned char locator[4];
+    return endPosition >= kLocatorSize && ZipBytes::readAt(file, endPosition - kLocatorSize, locator, sizeof locator) &&
+           ZipBytes::get(locator, 4) == kLocatorSignature;
+}
+
+int buildIndex(ZipReader* r)
+{
+    try {
+        return r->index.build(r->file, r->bytesBefore, r->centralOffset, r->centralSize, r->global.entryCount);
+    } catch (const std::bad_alloc&) {
+        return ZipInternalError;
+    }
+}
+
+int locateInIndex(ZipReader* reader, const char* name, size_t length, int caseMode)
+{
+    const ZipIndex::Entry* found = nullptr;
+    try {
+        found = reader->index.find(name, length, caseMode);
+    } catch (const std::bad_alloc&) {
+        return ZipInternalError;
+    }
+    if (!found)
+        return ZipEndOfList;
+    const uint32_t savedIndex = reader->entryIndex;
+    const uint64_t savedPosition = reader->entryPosition;
+    reader->entryIndex = found->index;
+    reader->entryPosition = found->position;
+    if (makeCurrent(reader) == ZipOk)
+        return ZipOk;
+    reader->entryIndex = savedIndex;
+    reader->entryPosition = savedPosition;
+    makeCurrent(reader);
+    return ZipEndOfList;
+}
+
 } // namespace
 
 ZipReader* ZipReaderOpen(const char* path)
 {
+    int result = ZipOk;
+    return ZipReaderOpenChecked(path, &result);
+}
+
+ZipReader* ZipReaderOpenChecked(const char* path, int* result)
+{
+    int ignored = ZipOk;
+    int& why = result ? *result : ignored;
+    why = ZipBadArchive;
     if (!path)
         return nullptr;
     FILE* file = std::fopen(path, "rb");
@@ -214,6 +252,12 @@ ZipReader* ZipReaderOpen(const char* path)
     unsigned char rec[kEndRecordSize];
     if (!findEndRecord(file, endPosition) || !ZipBytes::readAt(file, endPosition, rec, sizeof rec)) {
         std::fclose(file);
+        return nullptr;
+    }
+    if (hasZip64Locator(file, endPosition)) {
+        win32::OutputDebugStringA("Zip archive refused: it has zip64 end records\n");
+        std::fclose(file);
+        why = ZipUnsupported;
         return nullptr;
     }
     const uint32_t disk = ZipBytes::get(rec + 4, 2);
@@ -241,7 +285,17 @@ ZipReader* ZipReaderOpen(const char* path)
     r->centralSize = centralSize;
     r->centralOffset = centralOffset;
     r->entry = nullptr;
+    const int indexed = buildIndex(r);
+    if (indexed != ZipOk) {
+        if (indexed == ZipUnsupported)
+            win32::OutputDebugStringA("Zip archive refused: it has more than 65535 entries\n");
+        std::fclose(file);
+        delete r;
+        why = indexed;
+        return nullptr;
+    }
     ZipReaderFirstEntry(r);
+    why = ZipOk;
     return r;
 }
 
@@ -312,31 +366,7 @@ int ZipReaderLocateEntry(ZipReader* reader, const char* name, int caseMode)
         return ZipBadParameter;
     if (!reader->hasCurrent)
         return ZipEndOfList;
-
-    char wanted[kMaxNameLength];
-    std::memcpy(wanted, name, length);
-    const size_t wantedLength = normaliseName(wanted, length);
-
-    const uint32_t savedIndex = reader->entryIndex;
-    const uint64_t savedPosition = reader->entryPosition;
-    int err = ZipReaderFirstEntry(reader);
-    while (err == ZipOk) {
-        char stored[kMaxNameLength];
-        const uint32_t n = reader->info.nameLength < kMaxNameLength - 1 ? reader->info.nameLength : kMaxNameLength - 1;
-        if (!ZipBytes::readAt(reader->file, reader->bytesBefore + reader->entryPosition + kCentralHeaderSize, stored, n))
-            break;
-        // Searched names are UTF-8; so is the stored one when its flag says so.
-        char current[kMaxNameLength * 3];
-        const size_t m = ZipReaderNameToUtf8(reader->info.flag, stored, n, current, sizeof current);
-        // A name with a 0 byte inside is longer than what it spells and matches nothing shorter.
-        if (normaliseName(current, m) == wantedLength && ZipReaderCompareNames(current, wanted, caseMode) == 0)
-            return ZipOk;
-        err = ZipReaderNextEntry(reader);
-    }
-    reader->entryIndex = savedIndex;
-    reader->entryPosition = savedPosition;
-    makeCurrent(reader);
-    return ZipEndOfList;
+    return locateInIndex(reader, name, length, caseMode);
 }
 
 int ZipReaderGetEntryInfo(ZipReader* reader, ZipEntryInfo* info, char* name, uint32_t nameSize,

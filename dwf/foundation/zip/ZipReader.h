@@ -38,6 +38,9 @@ struct ZipReader;
 
 // Null on any failure.
 ZipReader* ZipReaderOpen(const char* path);
+// The same; result receives why it failed: ZipUnsupported for an archive with zip64 end
+// records or more than 65,535 entries, ZipBadArchive for anything else it cannot open.
+ZipReader* ZipReaderOpenChecked(const char* path, int* result);
 int ZipReaderClose(ZipReader* reader);
 int ZipReaderGetGlobalInfo(ZipReader* reader, ZipGlobalInfo* info);
 // Copies at most size bytes of the archive comment; the count, or -1.

@@ -13,6 +13,7 @@ enum ZipResult : int {
     ZipInternalError = -104, // no memory for an entry's state or a directory block
     ZipCrcError = -105,      // an entry read to its end does not match its CRC-32
     ZipBadPassword = -106,   // an encrypted entry failed to inflate at its very start
+    ZipUnsupported = -107,   // zip64 end records, or more entries than a 16-bit count holds
 };
 
 // A calendar date as the zip layer hands it around; month runs 0 to 11, year is the full year.

@@ -9,7 +9,7 @@
 
 namespace tsf_test {
 
-class MemoryStream final : public IStream {
+class MemoryStream : public IStream {
 public:
     explicit MemoryStream(std::string bytes, ULONG chunk = 0xFFFFFFFFu) : data(std::move(bytes)), chunk(chunk) {}
 

@@ -269,4 +269,35 @@ TEST(Maps, HandleKeysOrderByAddress)
     EXPECT_EQ(a->refCount(), 2u);
 }
 
+// Inserting before other pairs moves the later ones up; the slot past the end, still holding
+// what an erase left there, lets go of it, and every handle is counted exactly once.
+TEST(Maps, InsertsBeforeOthersKeepEveryKeyAndHandle)
+{
+    int deaths = 0;
+    {
+        Map<String, ObjectRef<Tracked>> m;
+        std::vector<std::string> expected;
+        for (int i = 99; i >= 0; --i) {
+            const std::string key = "member/" + std::to_string(1000 + i);
+            m.insert(String(key.c_str(), true), ObjectRef<Tracked>(new Tracked(&deaths)));
+            expected.insert(expected.begin(), key);
+        }
+        m.erase(String("member/1099", true));
+        expected.pop_back();
+        EXPECT_EQ(deaths, 0); // the vacated slot still holds its handle
+        m.insert(String("member/0", true), ObjectRef<Tracked>(new Tracked(&deaths)));
+        expected.insert(expected.begin(), "member/0");
+        EXPECT_EQ(deaths, 1); // and lets go of it when the pairs move up over it
+        std::vector<std::string> got;
+        for (const auto& p : m) {
+            got.push_back(p.key.toUtf8());
+            EXPECT_EQ(p.value->refCount(), 1u);
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(m.find(String("member/1098", true))->key, String("member/1098", true));
+        EXPECT_EQ(m.find(String("member/1099", true)), m.end());
+    }
+    EXPECT_EQ(deaths, 101);
+}
+
 } // namespace

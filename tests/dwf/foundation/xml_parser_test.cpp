@@ -9,6 +9,7 @@
 #include "dwf/foundation/FileIStream.h"
 #include "dwf/foundation/XmlParser.h"
 #include "tests/dwf/foundation/MemoryStream.h"
+#include "tests/support/ResidentMemory.h"
 #include "tests/support/seeds.h"
 
 using DWFUtil::String;
@@ -56,7 +57,7 @@ struct ParseRow {
     const char* name;
     std::string doc;
     int32_t result;
-    const char* events;
+    std::string events;
 };
 
 const ParseRow kRows[] = {
@@ -86,6 +87,15 @@ const ParseRow kRows[] = {
     {"value_open", "<a v='x", -9, ""},
     {"high_bytes", "<a>\xC3\xA9</a>", 0, "<a ; /a[\xC3\xA9]"},
     {"attr_empty_name_eq", "<a ='v'/>", 0, "<a =v ; /a[]"},
+    {"bom_and_blanks", "\xEF\xBB\xBF \r\n<a>t</a>", 0, "<a ; /a[t]"},
+    {"blanks_only", " \n\t", 0, ""},
+    {"not_markup", "PK\x03\x04<a/>", -9, ""},
+    {"bom_then_text", "\xEF\xBB\xBFtext<a/>", -9, ""},
+    {"long_value", "<a v='" + std::string(70000, 'v') + "'/>", 0, "<a v=" + std::string(70000, 'v') + " ; /a[]"},
+    {"long_comment", "<a>x<!--" + std::string(150000, '-') + "-->y</a>", 0, "<a ; /a[xy]"},
+    {"long_cdata", "<a><![CDATA[" + std::string(140000, ']') + "]]></a>", 0, "<a ; /a[" + std::string(140000, ']') + "]"},
+    {"names_at_end", "<outer><inner k='1'>t</inner><inner/></outer>", 0,
+     "<outer ; <inner k=1 ; /inner[t] ; <inner ; /inner[] ; /outer[]"},
 };
 
 class XmlParserCases : public ::testing::TestWithParam<ParseRow> {};
@@ -147,6 +157,103 @@ TEST(XmlParserLoading, FromAFile)
     XmlParser missing(&rec);
     EXPECT_EQ(missing.parseFile(String("/nonexistent/x.xml", true)), -2);
     std::remove(path.c_str());
+}
+
+// An endless stream of one repeated text after a head, counting what it hands out.
+class RepeatStream final : public tsf_test::MemoryStream {
+public:
+    RepeatStream(std::string head, std::string unit, uint64_t units, std::string tail)
+        : MemoryStream(""), m_head(std::move(head)), m_unit(std::move(unit)), m_units(units), m_tail(std::move(tail))
+    {
+    }
+    HRESULT Read(void* buffer, ULONG count, ULONG* read) override
+    {
+        char* out = static_cast<char*>(buffer);
+        ULONG n = 0;
+        while (n < count) {
+            if (m_at == m_text.size()) {
+                if (m_headDone && m_units == 0 && m_tailDone)
+                    break;
+                m_at = 0;
+                if (!m_headDone) {
+                    m_text = m_head, m_headDone = true;
+                } else if (m_units > 0) {
+                    m_text.clear();
+                    for (; m_units > 0 && m_text.size() < 65536; --m_units)
+                        m_text += m_unit;
+                } else {
+                    m_text = m_tail, m_tailDone = true;
+                }
+            }
+            const size_t k = std::min<size_t>(count - n, m_text.size() - m_at);
+            std::memcpy(out + n, m_text.data() + m_at, k);
+            m_at += k;
+            n += static_cast<ULONG>(k);
+        }
+        handed += n;
+        if (read)
+            *read = n;
+        return S_OK;
+    }
+    uint64_t handed = 0;
+
+private:
+    std::string m_head, m_unit;
+    uint64_t m_units;
+    std::string m_tail, m_text;
+    size_t m_at = 0;
+    bool m_headDone = false, m_tailDone = false;
+};
+
+class Counter : public DWFUtil::IXmlParserCallback {
+public:
+    int32_t startElement(const XmlParser::Element& e) override { return starts += 1 + e.attributes.size(); }
+    int32_t startPrefixMapping(const String&, const String&, const String&) override { return 0; }
+    int32_t endElement(const XmlParser::Element&) override { return ++ends; }
+    int32_t endPrefixMapping(const String&) override { return 0; }
+    uint64_t starts = 0, ends = 0;
+};
+
+// Input that is no markup ends at its first bytes; input past the limit ends at the limit,
+// with a code of its own.
+TEST(XmlParserHostile, EndsEarlyOnWhatIsNoDocument)
+{
+    struct Case {
+        const char* what;
+        std::string head, unit, tail;
+        uint64_t units, limit;
+        int32_t result;
+        uint64_t mostRead;
+    } cases[] = {
+        {"no markup", "", "garbage ", "", 100000000, UINT64_MAX, -9, 70000},
+        {"blanks in an element", "<a>x", " ", "</a>", 100000000, 1u << 20, -29, (1u << 20) + 1},
+        {"blanks at the top", "", " ", "<a/>", 100000000, 1u << 20, -29, (1u << 20) + 1},
+        {"endless comment", "<a><!--", "-", "", 100000000, 1u << 20, -29, (1u << 20) + 1},
+        {"within the limit", "<a>", "<b/>", "</a>", 1000, 4007, 0, 4007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Counter counter;
+        XmlParser parser(&counter);
+        parser.setInputLimit(c.limit);
+        RepeatStream stream(c.head, c.unit, c.units, c.tail);
+        EXPECT_EQ(parser.parse(&stream), c.result);
+        EXPECT_LE(stream.handed, c.mostRead);
+    }
+}
+
+// Records of ended elements are used again: a million siblings cost no more than a few.
+TEST(XmlParserHostile, ManyElementsInLittleMemory)
+{
+    Counter counter;
+    XmlParser parser(&counter);
+    RepeatStream stream("<r>", "<e a='1' b='two'>text</e>", 1000000, "</r>");
+    tsf_test::resetPeakResident();
+    const uint64_t before = tsf_test::residentBytes();
+    EXPECT_EQ(parser.parse(&stream), 0);
+    EXPECT_EQ(counter.ends, 1000001u);
+    EXPECT_EQ(counter.starts, 3000001u);
+    EXPECT_LT(tsf_test::peakResidentBytes() - before, 8u << 20);
 }
 
 // Deep nesting and very many siblings: no recursion in parsing or freeing.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,32 @@ protected:
 
     ziptest::TempDir m_dir;
     int m_count = 0;
+};
+
+// Points $TMPDIR at a folder while it lives, so that a reader's own folder lands where a test
+// can see all of it.
+class TempFolderRedirect {
+public:
+    explicit TempFolderRedirect(const std::string& folder)
+    {
+        const char* old = std::getenv("TMPDIR");
+        m_old = old ? old : "";
+        m_had = old != nullptr;
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TempFolderRedirect()
+    {
+        if (m_had)
+            setenv("TMPDIR", m_old.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    TempFolderRedirect(const TempFolderRedirect&) = delete;
+    TempFolderRedirect& operator=(const TempFolderRedirect&) = delete;
+
+private:
+    std::string m_old;
+    bool m_had = false;
 };
 
 // The files in a folder, without "." and "..".

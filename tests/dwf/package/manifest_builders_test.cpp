@@ -269,7 +269,8 @@ TEST(ManifestBuilders, BadDocumentsGiveNegativeResults)
     for (int i = 0; i < 600; ++i)
         deep += "</a>";
     const Row rows[] = {
-        {"no element at all", "this is no manifest", -2},
+        {"no markup at all", "this is no manifest", -9},
+        {"blanks only", " \r\n\t ", -2},
         {"unclosed root", "<dwf:Manifest version=\"6.0\"><dwf:Sections>", -9},
         {"empty", "", -2},
         {"deeply nested", manifestWith(" version=\"6.0\"", kInterfaces, kProperties, kSections, deep), -9},

@@ -20,23 +20,10 @@ std::string folderOf(const std::string& path) { return path.substr(0, path.rfind
 
 class PackageExtraction : public readertest::PackageTest {
 protected:
-    void SetUp() override
-    {
-        // Extracted files go below $TMPDIR: point it at the test's folder, so nothing is missed.
-        const char* old = std::getenv("TMPDIR");
-        m_oldTmp = old ? old : "";
-        m_hadTmp = old != nullptr;
-        setenv("TMPDIR", m_dir.path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_hadTmp)
-            setenv("TMPDIR", m_oldTmp.c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-    std::string m_oldTmp;
-    bool m_hadTmp = false;
+    // Extracted files go below $TMPDIR: point it at the test's folder, so nothing is missed.
+    void SetUp() override { m_redirect.reset(new readertest::TempFolderRedirect(m_dir.path())); }
+    void TearDown() override { m_redirect.reset(); }
+    std::unique_ptr<readertest::TempFolderRedirect> m_redirect;
 };
 
 TEST_F(PackageExtraction, MembersGoToPrivateFilesInAPrivateFolderAndAreRemovedWithTheReader)

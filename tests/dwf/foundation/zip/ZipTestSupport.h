@@ -194,6 +194,55 @@ inline std::string buildArchive(const std::vector<Member>& members, const std::s
     return out + comment;
 }
 
+// Zip64 end record and locator put in front of the classic end record, whose fields stay
+// as a writer leaves them when they still fit.
+inline std::string withZip64Records(const std::string& prefix)
+{
+    std::string archive = buildArchive({Member{"manifest.xml", "<m/>", 8, "", "", ""}}, prefix);
+    const size_t end = archive.size() - 22;
+    std::string records;
+    putLE(records, 0x06064B50, 4);
+    putLE(records, 44, 4);
+    putLE(records, 0, 4); // high half of the record size
+    putLE(records, 45, 2);
+    putLE(records, 45, 2);
+    putLE(records, 0, 4);
+    putLE(records, 0, 4);
+    for (int i = 0; i < 2; ++i) {
+        putLE(records, 1, 4);
+        putLE(records, 0, 4);
+    }
+    putLE(records, getLE(archive, end + 12, 4), 4);
+    putLE(records, 0, 4);
+    putLE(records, getLE(archive, end + 16, 4), 4);
+    putLE(records, 0, 4);
+    const uint32_t recordAt = static_cast<uint32_t>(end);
+    putLE(records, 0x07064B50, 4);
+    putLE(records, 0, 4);
+    putLE(records, recordAt, 4);
+    putLE(records, 0, 4);
+    putLE(records, 1, 4);
+    archive.insert(end, records);
+    return archive;
+}
+
+// Empty stored entries past what a 16-bit count holds; the count keeps its low 16 bits,
+// or is the largest it can be.
+inline std::string withEntries(uint32_t count, bool saturated)
+{
+    std::vector<Member> members(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        members[i].name = "m" + std::to_string(i);
+        members[i].method = 0;
+    }
+    std::string archive = buildArchive(members);
+    if (saturated) {
+        setLE(archive, archive.size() - 22 + 8, 0xFFFF, 2);
+        setLE(archive, archive.size() - 22 + 10, 0xFFFF, 2);
+    }
+    return archive;
+}
+
 // Where the fields of a one-entry archive without comment lie.
 struct Layout {
     size_t end;     // end record

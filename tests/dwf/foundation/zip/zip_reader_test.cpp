@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dwf/foundation/zip/ZipReader.h"
+#include "platform/win32/debug_output.h"
 #include "tests/dwf/foundation/zip/ZipTestSupport.h"
 #include "tests/support/seeds.h"
 
@@ -338,6 +339,74 @@ INSTANTIATE_TEST_SUITE_P(Names, ZipReaderLocate, ::testing::Values(
     LocateCase{"", 0, -100, "section\\page.w2d"},
     LocateCase{kLongestName.c_str(), 0, -100, "section\\page.w2d"},
     LocateCase{kLongName.c_str(), 0, -102, "section\\page.w2d"}));
+
+std::string currentName(ZipReader* reader)
+{
+    char name[300];
+    if (ZipReaderGetEntryInfo(reader, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) != 0)
+        return "?";
+    return name;
+}
+
+TEST_F(ZipReaderFile, EqualNamesFindTheFirstAndTheWalkGoesOnFromTheFound)
+{
+    std::vector<Member> members;
+    for (const char* name : {"b", "A/x", "a\\X", "a/x", "c"})
+        members.push_back(Member{name, name, 0, "", "", ""});
+    ZipReader* reader = ZipReaderOpen(put(ziptest::buildArchive(members, kPrefix)).c_str());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(ZipReaderLocateEntry(reader, "/a/x", 0), 0);
+    EXPECT_EQ(currentName(reader), "A/x");
+    EXPECT_EQ(ZipReaderLocateEntry(reader, "a/x", 1), 0);
+    EXPECT_EQ(currentName(reader), "a/x");
+    ASSERT_EQ(ZipReaderNextEntry(reader), 0);
+    EXPECT_EQ(currentName(reader), "c");
+    EXPECT_EQ(ZipReaderNextEntry(reader), -100);
+    ZipReaderClose(reader);
+}
+
+// Archives beyond what the reader reads are refused with their own code and a line saying why.
+struct RefusedCase {
+    const char* what;
+    std::function<std::string()> build;
+    const char* line;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusedCase& c) { return out << c.what; }
+
+class ZipReaderRefused : public ZipReaderFile, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(ZipReaderRefused, WithItsCodeAndCause)
+{
+    std::string said;
+    const win32::DebugOutputSink old = win32::SetDebugOutputSink([&](const char* text) { said += text; });
+    int result = 0;
+    const std::string bytes = GetParam().build();
+    // The fuzz runs take inputs up to 1 MB; larger ones would only be cut.
+    if (bytes.size() < (1u << 20))
+        tsf_test::write_fuzz_seed("zip_reader", std::string("refused-") + GetParam().what, bytes);
+    ZipReader* reader = ZipReaderOpenChecked(put(bytes).c_str(), &result);
+    win32::SetDebugOutputSink(old);
+    EXPECT_EQ(reader, nullptr);
+    EXPECT_EQ(result, ZipUnsupported);
+    EXPECT_NE(said.find(GetParam().line), std::string::npos) << said;
+    ZipReaderClose(reader);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, ZipReaderRefused, ::testing::Values(
+    RefusedCase{"zip64", [] { return ziptest::withZip64Records(kPrefix); }, "zip64"},
+    RefusedCase{"wrapped_count", [] { return ziptest::withEntries(70000, false); }, "65535"},
+    RefusedCase{"saturated_count", [] { return ziptest::withEntries(65536, true); }, "65535"}));
+
+TEST_F(ZipReaderFile, TheLastOfTheMostEntriesIsFound)
+{
+    ZipReader* reader = ZipReaderOpen(put(ziptest::withEntries(65535, false)).c_str());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(ZipReaderLocateEntry(reader, "M65534", 0), 0);
+    EXPECT_EQ(currentName(reader), "m65534");
+    EXPECT_EQ(ZipReaderNextEntry(reader), -100);
+    ZipReaderClose(reader);
+}
 
 TEST(ZipReaderNames, CompareFoldsOnlyAsciiLetters)
 {

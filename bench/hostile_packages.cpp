@@ -1,0 +1,104 @@
+// What packages made to cost memory or time take from the reader: the time of one read and
+// the resident memory it added at its peak (peak_mb), each in a fresh reader.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "dwf/package/EPlotDwfReader.h"
+#include "tests/dwf/package/HostilePackages.h"
+#include "tests/dwf/package/ManifestFixture.h"
+#include "tests/support/ResidentMemory.h"
+
+namespace {
+
+using tsf_test::Repeated;
+
+constexpr uint64_t kGiB = 1ull << 30;
+
+struct PackageFile {
+    std::string path;
+    explicit PackageFile(const std::string& bytes)
+    {
+        char name[] = "/tmp/bench-hostile-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        path = name;
+        ziptest::writeFile(path, bytes);
+    }
+    ~PackageFile() { std::remove(path.c_str()); }
+};
+
+Repeated gibPage(const std::string& name) { return Repeated{name, "(W2D V06.00)", "p\x01\x02\x03\x04 (Color 1)", kGiB / 16, ""}; }
+
+template <class Body>
+void measure(benchmark::State& state, const std::string& bytes, Body body)
+{
+    const PackageFile package(bytes);
+    double peak = 0;
+    for (auto _ : state) {
+        tsf_test::resetPeakResident();
+        const uint64_t before = tsf_test::residentBytes();
+        try {
+            DWFEPlot::EPlotDwfReader reader(DWFUtil::String(package.path.c_str()), DWFUtil::String(""));
+            body(reader);
+        } catch (DWF::DwfResult::Enum code) {
+            state.counters["code"] = code;
+        } catch (const DWF::DwfResult& code) {
+            state.counters["code"] = code.code();
+        }
+        peak = static_cast<double>(tsf_test::peakResidentBytes() - before) / (1 << 20);
+    }
+    state.counters["peak_mb"] = peak;
+    state.counters["file_kb"] = static_cast<double>(bytes.size()) / 1024;
+}
+
+// A page member of 1 GiB read whole through a member stream.
+void GibMemberStream(benchmark::State& state)
+{
+    measure(state, tsf_test::hostilePackage({gibPage("Page1/A1.w2d")}), [](DWFEPlot::EPlotDwfReader& reader) {
+        IStream* stream = reader.openEntryStream(DWFUtil::String("Page1/A1.w2d"), false);
+        std::vector<char> buffer(1 << 16);
+        for (ULONG got = 1; got;)
+            if (stream->Read(buffer.data(), static_cast<ULONG>(buffer.size()), &got) < 0)
+                break;
+        stream->Release();
+    });
+}
+BENCHMARK(GibMemberStream)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A descriptor href that points at that page.
+void GibDescriptor(benchmark::State& state)
+{
+    const std::string bytes =
+        tsf_test::hostilePackage({tsf_test::plainMember("manifest.xml", tsf_test::manifestPointingAt("Page1/A1.w2d")),
+                                  gibPage("Page1/A1.w2d")});
+    measure(state, bytes, [](DWFEPlot::EPlotDwfReader& reader) { reader.getPage(DWFUtil::String("Page1/A1.w2d")); });
+}
+BENCHMARK(GibDescriptor)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A manifest with 1 GiB and 256 MiB of blanks between its elements.
+void BlankManifest(benchmark::State& state)
+{
+    const std::string manifest = tsf_test::smallManifestText();
+    const size_t inner = manifest.find("<dwf:Sections>");
+    const Repeated m{"manifest.xml", manifest.substr(0, inner), " ", static_cast<uint64_t>(state.range(0)) << 20,
+                     manifest.substr(inner)};
+    measure(state, tsf_test::hostilePackage({m}), [](DWFEPlot::EPlotDwfReader& reader) { reader.getManifest(); });
+}
+BENCHMARK(BlankManifest)->Arg(1024)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 70,000 members: zip64 end records.
+void ManyMembers(benchmark::State& state)
+{
+    measure(state, ziptest::withEntries(70000, false), [](DWFEPlot::EPlotDwfReader& reader) { reader.getManifest(); });
+}
+BENCHMARK(ManyMembers)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

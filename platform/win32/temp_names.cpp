@@ -30,31 +30,14 @@ DWORD GetTempPathA(DWORD size, char* buffer)
     return length;
 }
 
-std::string CreatePrivateTempFolder(const char* prefix)
-{
-    if (!prefix || std::strchr(prefix, '/'))
-        return "";
-    std::string pattern = UserTempFolder();
-    if (pattern.back() != '/')
-        pattern += '/';
-    pattern += prefix;
-    pattern += "XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    // mkdtemp makes the folder with mode 0700 and never reuses an existing name.
-    if (!mkdtemp(name.data()))
-        return "";
-    return name.data();
-}
+namespace {
 
-std::string CreateTempFile(const char* prefix, const char* suffix)
+// The template "<temp folder>/<prefix>XXXXXX<suffix>" as a writable buffer; empty when either
+// part would reach into another folder.
+std::vector<char> TempTemplate(const char* prefix, const char* suffix)
 {
-    if (!prefix || std::strchr(prefix, '/'))
-        return "";
-    if (!suffix)
-        suffix = "";
-    if (std::strchr(suffix, '/'))
-        return "";
+    if (!prefix || std::strchr(prefix, '/') || std::strchr(suffix, '/'))
+        return {};
     std::string pattern = UserTempFolder();
     if (pattern.back() != '/')
         pattern += '/';
@@ -63,6 +46,27 @@ std::string CreateTempFile(const char* prefix, const char* suffix)
     pattern += suffix;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    return name;
+}
+
+} // namespace
+
+std::string CreatePrivateTempFolder(const char* prefix)
+{
+    std::vector<char> name = TempTemplate(prefix, "");
+    // mkdtemp makes the folder with mode 0700 and never reuses an existing name.
+    if (name.empty() || !mkdtemp(name.data()))
+        return "";
+    return name.data();
+}
+
+std::string CreateTempFile(const char* prefix, const char* suffix)
+{
+    if (!suffix)
+        suffix = "";
+    std::vector<char> name = TempTemplate(prefix, suffix);
+    if (name.empty())
+        return "";
     // mkstemps opens with O_CREAT | O_EXCL and mode 0600.
     const int fd = mkstemps(name.data(), static_cast<int>(std::strlen(suffix)));
     if (fd < 0)

@@ -168,6 +168,14 @@ CHostNode* CHostNode::FindChild(const VARIANT& index) const
     return nullptr;
 }
 
+CHostNode* CHostNode::FindChild(const std::u16string& name) const
+{
+    for (const ChildEntry& c : m_children)
+        if (c.index.vt == VT_BSTR && com::WideView(c.index.bstrVal) == name)
+            return c.node;
+    return nullptr;
+}
+
 HRESULT CHostNode::GetAttribute(BSTR Name, VARIANT* Type, VARIANT* Value)
 {
     Record("GetAttribute " + Utf8(Name));

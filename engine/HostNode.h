@@ -66,6 +66,8 @@ public:
     // The descriptor handed out when the child was added, or null.
     IDispatch* ChildDescriptor(size_t i) const { return m_children[i].descriptor; }
     CHostNode* FindChild(const VARIANT& index) const;
+    // The child added under a name, or null.
+    CHostNode* FindChild(const std::u16string& name) const;
 
     // IUnknown
     HRESULT QueryInterface(REFIID riid, void** object) override;

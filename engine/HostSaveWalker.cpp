@@ -280,6 +280,25 @@ void demoRasters(ITsSaveStructure* container)
 
 } // namespace
 
+LONG ContentsTotalNodes(const CHostNode* document)
+{
+    const CHostNode* contents = document ? document->FindChild(u"Contents") : nullptr;
+    const VARIANT* total = contents ? contents->Attribute(u"TotalNodes") : nullptr;
+    return total && total->vt == VT_I4 ? total->lVal : 0;
+}
+
+VARIANT PageSelector(LONG page)
+{
+    VARIANT selector;
+    VariantInit(&selector);
+    if (page > 1) {
+        const std::string digits = std::to_string(page);
+        selector.vt = VT_BSTR;
+        selector.bstrVal = SysAllocString(std::u16string(digits.begin(), digits.end()).c_str());
+    }
+    return selector;
+}
+
 HRESULT ImportEveryNode(ITsFilter* filter, ITsDataObject* input, CHostNode* document, LONG* pages)
 {
     if (pages)
@@ -287,9 +306,8 @@ HRESULT ImportEveryNode(ITsFilter* filter, ITsDataObject* input, CHostNode* docu
     if (!filter || !input || !document)
         return E_POINTER;
     HRESULT hr = filter->OpenDocument(input, static_cast<ITsDocument*>(document), nullptr);
-    VARIANT selector;
-    VariantInit(&selector);
     for (LONG page = 1; SUCCEEDED(hr); ++page) {
+        VARIANT selector = PageSelector(page);
         IDispatch* node = nullptr;
         hr = filter->GetNode(selector, VARIANT_TRUE, &node);
         VariantClear(&selector);
@@ -299,18 +317,8 @@ HRESULT ImportEveryNode(ITsFilter* filter, ITsDataObject* input, CHostNode* docu
             break;
         if (pages)
             *pages = page;
-        VARIANT index;
-        VariantInit(&index);
-        index.vt = VT_BSTR;
-        index.bstrVal = SysAllocString(u"Contents");
-        const CHostNode* contents = document->FindChild(index);
-        VariantClear(&index);
-        const VARIANT* total = contents ? contents->Attribute(u"TotalNodes") : nullptr;
-        if (!total || total->vt != VT_I4 || page >= total->lVal)
+        if (page >= ContentsTotalNodes(document))
             break;
-        const std::string next = std::to_string(page + 1);
-        selector.vt = VT_BSTR;
-        selector.bstrVal = SysAllocString(std::u16string(next.begin(), next.end()).c_str());
     }
     return hr;
 }

@@ -16,6 +16,13 @@ inline constexpr double kHostUnitsPerInch = 1000.0;
 // default node first, then each further page by its number. pages receives the nodes read.
 HRESULT ImportEveryNode(ITsFilter* filter, ITsDataObject* input, CHostNode* document, LONG* pages);
 
+// The node count the filter gave the document's "Contents" ("TotalNodes"); 0 without one.
+LONG ContentsTotalNodes(const CHostNode* document);
+
+// The GetNode selector of a page: empty (the default node) for page 1, else the page's
+// number as text. The caller clears it.
+VARIANT PageSelector(LONG page);
+
 // Walks document into root. S_OK, or the first failure of a CreateObject.
 HRESULT SaveHostDocument(CHostNode* document, ITsSaveStructure* root);
 

@@ -18,6 +18,20 @@ protected:
     ~CTsSaveErrorInfo() = default;
 };
 
+// The interface table of a save object: its own interface, which answers for IDispatch too,
+// and ISupportErrorInfo.
+template <class T, class Interface>
+const com::InterfaceEntry* TsSaveInterfaces(REFIID iid, size_t& count)
+{
+    static const com::InterfaceEntry entries[] = {
+        com::Entry<T, Interface>(iid),
+        com::Entry<T, Interface>(IID_IDispatch),
+        com::Entry<T, ISupportErrorInfo>(IID_ISupportErrorInfo),
+    };
+    count = sizeof entries / sizeof entries[0];
+    return entries;
+}
+
 // Runs a save operation; anything the toolkits throw beneath it ends it with E_FAIL.
 template <class F>
 HRESULT TsSaveGuard(F&& operation)

@@ -48,13 +48,7 @@ void decodeRuns(BYTE* row, LONG width, const BYTE* line, size_t bytes)
 
 const com::InterfaceEntry* CTsSaveRasterData::Interfaces(size_t& count)
 {
-    static const com::InterfaceEntry entries[] = {
-        com::Entry<CTsSaveRasterData, ITsSaveRasterData>(IID_ITsSaveRasterData),
-        com::Entry<CTsSaveRasterData, ITsSaveRasterData>(IID_IDispatch),
-        com::Entry<CTsSaveRasterData, ISupportErrorInfo>(IID_ISupportErrorInfo),
-    };
-    count = sizeof entries / sizeof entries[0];
-    return entries;
+    return TsSaveInterfaces<CTsSaveRasterData, ITsSaveRasterData>(IID_ITsSaveRasterData, count);
 }
 
 void CTsSaveRasterData::Configure(CExport* target, ITsDescriptorNative* descriptor, bool continuation,

@@ -30,13 +30,7 @@ bool equalNoCase(const std::string& a, const char* b)
 
 const com::InterfaceEntry* CTsSaveStructure::Interfaces(size_t& count)
 {
-    static const com::InterfaceEntry entries[] = {
-        com::Entry<CTsSaveStructure, ITsSaveStructure>(IID_ITsSaveStructure),
-        com::Entry<CTsSaveStructure, ITsSaveStructure>(IID_IDispatch),
-        com::Entry<CTsSaveStructure, ISupportErrorInfo>(IID_ISupportErrorInfo),
-    };
-    count = sizeof entries / sizeof entries[0];
-    return entries;
+    return TsSaveInterfaces<CTsSaveStructure, ITsSaveStructure>(IID_ITsSaveStructure, count);
 }
 
 int CTsSaveStructure::SetExport(CExport* target)
@@ -149,13 +143,17 @@ void CTsSaveStructure::SetUpPage()
     m_pageSetUp = true;
 }
 
-template <class T>
-HRESULT CTsSaveStructure::MakeObject(com::Object<T>** object, IUnknown** SaveObject)
+template <class T, class Configure>
+HRESULT CTsSaveStructure::MakeObject(IUnknown** SaveObject, Configure configure)
 {
-    HRESULT hr = com::Object<T>::Create(object);
-    if (FAILED(hr))
+    com::Object<T>* object = nullptr;
+    HRESULT hr = com::Object<T>::Create(&object);
+    if (!object)
         return hr;
-    return (*object)->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(SaveObject));
+    hr = object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(SaveObject));
+    configure(*object);
+    object->Release();
+    return hr;
 }
 
 HRESULT CTsSaveStructure::CreateObject(TS_OBJECT_TYPE ObjectType, VARIANT, ITsDescriptorNative* Descriptor,
@@ -170,33 +168,25 @@ HRESULT CTsSaveStructure::CreateObject(TS_OBJECT_TYPE ObjectType, VARIANT, ITsDe
         case TS_CONTAINER: {
             if (ObjectType == TS_CONTAINER)
                 ApplyPageRule();
-            com::Object<CTsSaveStructure>* child = nullptr;
-            HRESULT hr = MakeObject(&child, SaveObject);
-            if (!child)
-                return hr;
-            child->m_target = m_target;
-            child->m_userDpi = m_userDpi;
-            child->m_originalScaling = m_originalScaling;
-            TsHold(child->m_descriptor, Descriptor);
-            child->m_pages = m_pages;
-            child->m_firstPagePending = m_firstPagePending;
-            child->m_continuation = m_continuation;
-            child->m_keepDrawColors = m_keepDrawColors;
-            child->m_monoColor = m_monoColor;
-            child->m_useMonoColor = m_useMonoColor;
-            TsHold(child->m_layers, m_layers.Get());
-            child->Release();
-            return hr;
+            return MakeObject<CTsSaveStructure>(SaveObject, [&](CTsSaveStructure& child) {
+                child.m_target = m_target;
+                child.m_userDpi = m_userDpi;
+                child.m_originalScaling = m_originalScaling;
+                TsHold(child.m_descriptor, Descriptor);
+                child.m_pages = m_pages;
+                child.m_firstPagePending = m_firstPagePending;
+                child.m_continuation = m_continuation;
+                child.m_keepDrawColors = m_keepDrawColors;
+                child.m_monoColor = m_monoColor;
+                child.m_useMonoColor = m_useMonoColor;
+                TsHold(child.m_layers, m_layers.Get());
+            });
         }
         case TS_RASTER_BLOCK: {
             SetUpPage();
-            com::Object<CTsSaveRasterData>* raster = nullptr;
-            HRESULT hr = MakeObject(&raster, SaveObject);
-            if (!raster)
-                return hr;
-            raster->Configure(m_target, Descriptor, m_continuation, m_rasterYUp);
-            raster->Release();
-            return hr;
+            return MakeObject<CTsSaveRasterData>(SaveObject, [&](CTsSaveRasterData& raster) {
+                raster.Configure(m_target, Descriptor, m_continuation, m_rasterYUp);
+            });
         }
         case TS_VECTOR_BLOCK:
         case TS_VECTOR_BLOCKD: {
@@ -209,24 +199,13 @@ HRESULT CTsSaveStructure::CreateObject(TS_OBJECT_TYPE ObjectType, VARIANT, ITsDe
             settings.keepDrawColors = m_keepDrawColors;
             settings.useMonoColor = m_useMonoColor;
             settings.monoColor = m_monoColor;
+            const auto configure = [&settings](CTsSaveVectorCore& vector) { vector.Configure(settings); };
             if (ObjectType == TS_VECTOR_BLOCK) {
                 settings.flipY = m_flipY;
                 settings.pageHeight = m_pageHeight;
-                com::Object<CTsSaveVectorData>* vector = nullptr;
-                HRESULT hr = MakeObject(&vector, SaveObject);
-                if (!vector)
-                    return hr;
-                vector->Configure(settings);
-                vector->Release();
-                return hr;
+                return MakeObject<CTsSaveVectorData>(SaveObject, configure);
             }
-            com::Object<CTsSaveVectorDataD>* vector = nullptr;
-            HRESULT hr = MakeObject(&vector, SaveObject);
-            if (!vector)
-                return hr;
-            vector->Configure(settings);
-            vector->Release();
-            return hr;
+            return MakeObject<CTsSaveVectorDataD>(SaveObject, configure);
         }
         default: return E_INVALIDARG;
         }

@@ -40,8 +40,9 @@ protected:
 private:
     void ApplyPageRule();
     void SetUpPage();
-    template <class T>
-    HRESULT MakeObject(com::Object<T>** object, IUnknown** SaveObject);
+    // A new save object handed out in SaveObject, set up by configure.
+    template <class T, class Configure>
+    HRESULT MakeObject(IUnknown** SaveObject, Configure configure);
 
     CExport* m_target = nullptr;
     CTsRef<ITsDescriptorNative> m_descriptor;

@@ -10,7 +10,6 @@ namespace {
 constexpr double kDegree = 0.017453292522222223;
 constexpr double kArcStep = 0.08726646261111111;
 constexpr double kFullTurn = 6.283185308;
-constexpr LONG kInterfaceVersion = 188;
 
 bool isFilled(LONG filled) { return filled == VARIANT_TRUE; }
 
@@ -289,13 +288,7 @@ HRESULT CTsSaveVectorCore::Dib(double x1, double y1, double x2, double y2, LONG 
 
 const com::InterfaceEntry* CTsSaveVectorData::Interfaces(size_t& count)
 {
-    static const com::InterfaceEntry entries[] = {
-        com::Entry<CTsSaveVectorData, ITsSaveVectorData>(IID_ITsSaveVectorData),
-        com::Entry<CTsSaveVectorData, ITsSaveVectorData>(IID_IDispatch),
-        com::Entry<CTsSaveVectorData, ISupportErrorInfo>(IID_ISupportErrorInfo),
-    };
-    count = sizeof entries / sizeof entries[0];
-    return entries;
+    return TsSaveInterfaces<CTsSaveVectorData, ITsSaveVectorData>(IID_ITsSaveVectorData, count);
 }
 
 HRESULT CTsSaveVectorData::AppendDrawColor1(LONG Red, LONG Green, LONG Blue) { return Color(Red, Green, Blue); }
@@ -369,33 +362,11 @@ HRESULT CTsSaveVectorData::AppendDib(LONG X1, LONG Y1, LONG X2, LONG Y2, LONG Bu
 
 HRESULT CTsSaveVectorData::AppendFillStyle(LONG Type, LONG Style) { return FillStyle(Type, Style); }
 
-HRESULT CTsSaveVectorData::GetInterfaceVersion(LONG* Version)
-{
-    if (!Version)
-        return E_POINTER;
-    *Version = kInterfaceVersion;
-    return S_OK;
-}
-
 // CTsSaveVectorDataD
 
 const com::InterfaceEntry* CTsSaveVectorDataD::Interfaces(size_t& count)
 {
-    static const com::InterfaceEntry entries[] = {
-        com::Entry<CTsSaveVectorDataD, ITsSaveVectorDataD>(IID_ITsSaveVectorDataD),
-        com::Entry<CTsSaveVectorDataD, ITsSaveVectorDataD>(IID_IDispatch),
-        com::Entry<CTsSaveVectorDataD, ISupportErrorInfo>(IID_ISupportErrorInfo),
-    };
-    count = sizeof entries / sizeof entries[0];
-    return entries;
-}
-
-HRESULT CTsSaveVectorDataD::GetInterfaceVersion(LONG* Version)
-{
-    if (!Version)
-        return E_POINTER;
-    *Version = kInterfaceVersion;
-    return S_OK;
+    return TsSaveInterfaces<CTsSaveVectorDataD, ITsSaveVectorDataD>(IID_ITsSaveVectorDataD, count);
 }
 
 HRESULT CTsSaveVectorDataD::AppendDrawColor(LONG Red, LONG Green, LONG Blue) { return Color(Red, Green, Blue); }

@@ -74,16 +74,55 @@ private:
     double m_pageHeight = 0.0;
 };
 
+// What both vector interfaces answer alike: the interface version, and the calls the target
+// has no use for (accepted, nothing drawn).
+template <class Interface>
+class CTsSaveVectorShared : public com::NoDispatch<Interface> {
+public:
+    static constexpr LONG kInterfaceVersion = 188;
+
+    HRESULT GetInterfaceVersion(LONG* Version) override
+    {
+        if (!Version)
+            return E_POINTER;
+        *Version = kInterfaceVersion;
+        return S_OK;
+    }
+    HRESULT PutAttribute(BSTR, VARIANT) override { return S_OK; }
+    HRESULT EndObject() override { return S_OK; }
+    HRESULT AppendPen(LONG) override { return S_OK; }
+    HRESULT AppendPolyFillMode(LONG) override { return S_OK; }
+    HRESULT AppendLineStipple(LONG, LONG) override { return S_OK; }
+    HRESULT AppendLineStyle(LONG) override { return S_OK; }
+    HRESULT AppendLineWeight(double) override { return S_OK; }
+    HRESULT AppendLineAttributes(LONG, LONG) override { return S_OK; }
+    HRESULT AppendLineDash(LONG, const double*) override { return S_OK; }
+    HRESULT DefineFillPattern(LONG, LONG, LONG, const BYTE*) override { return S_OK; }
+    HRESULT AppendDrawMode(LONG) override { return S_OK; }
+    HRESULT AppendSubBlock(BSTR) override { return S_OK; }
+    HRESULT AppendSubBlockEnd() override { return S_OK; }
+    HRESULT AppendSubBlockAttribute(BSTR, VARIANT) override { return S_OK; }
+    HRESULT AppendSubBlockExtraData(LONG, const BYTE*) override { return S_OK; }
+    HRESULT AppendMarkupObject(LONG, IUnknown*) override { return S_OK; }
+    HRESULT AppendEntity(LONG, LONG) override { return S_OK; }
+    HRESULT AppendLogFont(LONG, const void*) override { return S_OK; }
+    HRESULT EndClipRegion() override { return S_OK; }
+    HRESULT AppendVectorTextStart(BSTR) override { return S_OK; }
+    HRESULT AppendVectorTextEnd() override { return S_OK; }
+    HRESULT AppendTransparency(LONG) override { return S_OK; }
+
+protected:
+    ~CTsSaveVectorShared() = default;
+};
+
 class CTsSaveVectorData : public com::ObjectRoot,
-                          public com::NoDispatch<ITsSaveVectorData>,
+                          public CTsSaveVectorShared<ITsSaveVectorData>,
                           public CTsSaveErrorInfo,
                           public CTsSaveVectorCore {
 public:
     static constexpr bool kAggregatable = false;
     static const com::InterfaceEntry* Interfaces(size_t& count);
 
-    HRESULT PutAttribute(BSTR, VARIANT) override { return S_OK; }
-    HRESULT EndObject() override { return S_OK; }
     HRESULT AppendDrawColor1(LONG Red, LONG Green, LONG Blue) override;
     HRESULT AppendDrawColor2(LONG Color) override;
     HRESULT AppendDrawColor3() override { return S_OK; }
@@ -91,10 +130,6 @@ public:
     HRESULT AppendFillColor2(LONG Color) override;
     HRESULT AppendFillColor3() override;
     HRESULT AppendLayer(LONG LayerNumber) override;
-    HRESULT AppendPen(LONG) override { return S_OK; }
-    HRESULT AppendPolyFillMode(LONG) override { return S_OK; }
-    HRESULT AppendLineStipple(LONG, LONG) override { return S_OK; }
-    HRESULT AppendLineStyle(LONG) override { return S_OK; }
     HRESULT AppendLineWidth(LONG LineWidth) override;
     HRESULT AppendPoint(LONG X, LONG Y) override;
     HRESULT AppendLine(LONG X1, LONG Y1, LONG X2, LONG Y2) override;
@@ -110,29 +145,12 @@ public:
     HRESULT AppendPolyPolygon(LONG NoPolygons, const LONG* PointsPerPolygon, LONG TotalPoints, const POINT* Polygons,
                               LONG Filled) override;
     HRESULT AppendBezier(LONG, const POINT*) override { return S_OK; }
-    HRESULT AppendDrawMode(LONG) override { return S_OK; }
     HRESULT StartClipRegion(LONG, const POINT*) override { return S_OK; }
     HRESULT AppendClipRegion(LONG, const POINT*) override { return S_OK; }
-    HRESULT EndClipRegion() override { return S_OK; }
     HRESULT AppendTextElement(LONG, LONG, LONG, LONG) override { return S_OK; }
     HRESULT AppendDib(LONG X1, LONG Y1, LONG X2, LONG Y2, LONG BufferSize, const BYTE* DibData, LONG lRop) override;
-    HRESULT AppendLogFont(LONG, const void*) override { return S_OK; }
     HRESULT AppendText(LONG, LONG, BSTR) override { return S_OK; }
-    HRESULT AppendLineWeight(double) override { return S_OK; }
-    HRESULT AppendLineAttributes(LONG, LONG) override { return S_OK; }
-    HRESULT AppendLineDash(LONG, const double*) override { return S_OK; }
-    HRESULT AppendMarkupObject(LONG, IUnknown*) override { return S_OK; }
-    HRESULT AppendSubBlock(BSTR) override { return S_OK; }
-    HRESULT AppendSubBlockEnd() override { return S_OK; }
-    HRESULT AppendSubBlockAttribute(BSTR, VARIANT) override { return S_OK; }
-    HRESULT AppendSubBlockExtraData(LONG, const BYTE*) override { return S_OK; }
-    HRESULT DefineFillPattern(LONG, LONG, LONG, const BYTE*) override { return S_OK; }
     HRESULT AppendFillStyle(LONG Type, LONG Style) override;
-    HRESULT AppendEntity(LONG, LONG) override { return S_OK; }
-    HRESULT GetInterfaceVersion(LONG* Version) override;
-    HRESULT AppendVectorTextStart(BSTR) override { return S_OK; }
-    HRESULT AppendVectorTextEnd() override { return S_OK; }
-    HRESULT AppendTransparency(LONG) override { return S_OK; }
 
 protected:
     CTsSaveVectorData() = default;
@@ -141,38 +159,20 @@ protected:
 };
 
 class CTsSaveVectorDataD : public com::ObjectRoot,
-                           public com::NoDispatch<ITsSaveVectorDataD>,
+                           public CTsSaveVectorShared<ITsSaveVectorDataD>,
                            public CTsSaveErrorInfo,
                            public CTsSaveVectorCore {
 public:
     static constexpr bool kAggregatable = false;
     static const com::InterfaceEntry* Interfaces(size_t& count);
 
-    HRESULT PutAttribute(BSTR, VARIANT) override { return S_OK; }
-    HRESULT EndObject() override { return S_OK; }
-    HRESULT GetInterfaceVersion(LONG* Version) override;
-    HRESULT AppendMarkupObject(LONG, IUnknown*) override { return S_OK; }
-    HRESULT AppendEntity(LONG, LONG) override { return S_OK; }
     HRESULT AppendDrawColor(LONG Red, LONG Green, LONG Blue) override;
     HRESULT AppendDrawColorBack() override { return S_OK; }
     HRESULT AppendFillColor(LONG Red, LONG Green, LONG Blue) override;
     HRESULT AppendFillColorBack() override;
     HRESULT AppendLayer(LONG LayerNumber) override;
-    HRESULT AppendPen(LONG) override { return S_OK; }
-    HRESULT AppendPolyFillMode(LONG) override { return S_OK; }
-    HRESULT AppendLineStipple(LONG, LONG) override { return S_OK; }
-    HRESULT AppendLineStyle(LONG) override { return S_OK; }
     HRESULT AppendLineWidth(double LineWidth) override;
-    HRESULT AppendLineWeight(double) override { return S_OK; }
-    HRESULT AppendLineAttributes(LONG, LONG) override { return S_OK; }
-    HRESULT AppendLineDash(LONG, const double*) override { return S_OK; }
-    HRESULT DefineFillPattern(LONG, LONG, LONG, const BYTE*) override { return S_OK; }
     HRESULT AppendFillStyle(LONG Type, LONG Style) override;
-    HRESULT AppendDrawMode(LONG) override { return S_OK; }
-    HRESULT AppendSubBlock(BSTR) override { return S_OK; }
-    HRESULT AppendSubBlockEnd() override { return S_OK; }
-    HRESULT AppendSubBlockAttribute(BSTR, VARIANT) override { return S_OK; }
-    HRESULT AppendSubBlockExtraData(LONG, const BYTE*) override { return S_OK; }
     HRESULT AppendPoint(double X, double Y) override;
     HRESULT AppendLine(double X1, double Y1, double X2, double Y2) override;
     HRESULT AppendRectangle(double X1, double Y1, double X2, double Y2, LONG Filled) override;
@@ -186,16 +186,11 @@ public:
     HRESULT AppendBezier(LONG, const POINTD*) override { return S_OK; }
     HRESULT AppendDib(double X1, double Y1, double X2, double Y2, LONG BufferSize, const BYTE* DibData,
                       LONG lRop) override;
-    HRESULT AppendLogFont(LONG, const void*) override { return S_OK; }
     HRESULT AppendText(double, double, BSTR) override { return S_OK; }
     HRESULT AppendMeta(LONG, const BYTE*) override { return S_OK; }
     HRESULT AppendTextElement(double, double, double, double) override { return S_OK; }
     HRESULT StartClipRegion(LONG, const POINTD*) override { return S_OK; }
     HRESULT AppendClipRegion(LONG, const POINTD*) override { return S_OK; }
-    HRESULT EndClipRegion() override { return S_OK; }
-    HRESULT AppendVectorTextStart(BSTR) override { return S_OK; }
-    HRESULT AppendVectorTextEnd() override { return S_OK; }
-    HRESULT AppendTransparency(LONG) override { return S_OK; }
     HRESULT AppendEntityXDATA(LONG, const BYTE*) override { return S_OK; }
 
 protected:

@@ -5,41 +5,11 @@
 #include <new>
 #include <vector>
 
+#include "filter/TsHostCalls.h"
 #include "platform/win32/module.h"
 #include "platform/win32/version.h"
 
 namespace {
-
-// A BSTR for the duration of a host call.
-class CTempBstr {
-public:
-    explicit CTempBstr(const WCHAR* text) : m_text(SysAllocString(text)) {}
-    ~CTempBstr() { SysFreeString(m_text); }
-    CTempBstr(const CTempBstr&) = delete;
-    CTempBstr& operator=(const CTempBstr&) = delete;
-    operator BSTR() const { return m_text; }
-
-private:
-    BSTR m_text;
-};
-
-VARIANT MakeI4(LONG value)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = value;
-    return v;
-}
-
-VARIANT MakeI2(SHORT value)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I2;
-    v.iVal = value;
-    return v;
-}
 
 // The "(DWF V" prefix spells the version as digits, a point and digits; it is read without
 // regard to the locale.
@@ -196,24 +166,14 @@ HRESULT CTsFilterDWF6::OpenDocument(ITsDataObject* DataObject, ITsDocument* Docu
             return E_FAIL;
         }
 
-        CTempBstr docType(u"DocType");
-        CTempBstr format(u"Format");
-        CTempBstr formatText(u"Design Web Format");
-        Document->PutAttribute(docType, MakeI4(3), 2);
-        VARIANT formatValue;
-        VariantInit(&formatValue);
-        formatValue.vt = VT_BSTR;
-        formatValue.bstrVal = formatText;
-        Document->PutAttribute(format, formatValue, 2);
+        TsPutAttribute(Document, u"DocType", TsVariantI4(3), 2);
+        TsPutAttribute(Document, u"Format", CTsVariantText(u"Design Web Format").Value(), 2);
 
-        CTempBstr contentsName(u"Contents");
-        VARIANT index;
-        VariantInit(&index);
-        index.vt = VT_BSTR;
-        index.bstrVal = contentsName;
+        CTsVariantText index(u"Contents");
         IDispatch* child = nullptr;
         ITsContents* contents = nullptr;
-        if (SUCCEEDED(Document->CreateChild(index, MakeI2(TS_CONTENTS), VARIANT_TRUE, nullptr, &child)) && child) {
+        if (SUCCEEDED(Document->CreateChild(index.Value(), TsVariantI2(TS_CONTENTS), VARIANT_TRUE, nullptr, &child)) &&
+            child) {
             if (FAILED(child->QueryInterface(IID_ITsContents, reinterpret_cast<void**>(&contents))))
                 contents = nullptr;
         }
@@ -223,8 +183,7 @@ HRESULT CTsFilterDWF6::OpenDocument(ITsDataObject* DataObject, ITsDocument* Docu
             stream->Release();
             return E_FAIL;
         }
-        CTempBstr totalNodes(u"TotalNodes");
-        contents->PutAttribute(totalNodes, MakeI4(-1), 0);
+        TsPutAttribute(contents, u"TotalNodes", TsVariantI4(-1), 0);
 
         m_inputStream = stream;
         m_contents = contents;

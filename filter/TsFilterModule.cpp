@@ -119,6 +119,7 @@ __attribute__((constructor)) static void TsFilterModuleLoad()
     win32::DisableThreadLibraryCalls(instance);
 }
 
+// Runs when the module is unloaded, or at exit after static destruction when it stays loaded.
 __attribute__((destructor)) static void TsFilterModuleUnload() { com::ThisModule().Term(); }
 
 extern "C" {

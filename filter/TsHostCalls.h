@@ -46,50 +46,28 @@ private:
     T* m_p = nullptr;
 };
 
-inline VARIANT TsVariantI4(LONG value)
+// A VARIANT of the given type with one member set.
+template <class Member, class Value>
+VARIANT TsVariantOf(VARTYPE type, Member VARIANT::*member, Value value)
 {
     VARIANT v;
     VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = value;
+    v.vt = type;
+    v.*member = value;
     return v;
 }
 
-inline VARIANT TsVariantI2(SHORT value)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I2;
-    v.iVal = value;
-    return v;
-}
-
+inline VARIANT TsVariantI4(LONG value) { return TsVariantOf(VT_I4, &VARIANT::lVal, value); }
+inline VARIANT TsVariantI2(SHORT value) { return TsVariantOf(VT_I2, &VARIANT::iVal, value); }
 inline VARIANT TsVariantBool(bool value)
 {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BOOL;
-    v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-    return v;
+    return TsVariantOf(VT_BOOL, &VARIANT::boolVal, value ? VARIANT_TRUE : VARIANT_FALSE);
 }
-
-inline VARIANT TsVariantR8(double value)
-{
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_R8;
-    v.dblVal = value;
-    return v;
-}
-
+inline VARIANT TsVariantR8(double value) { return TsVariantOf(VT_R8, &VARIANT::dblVal, value); }
 // The object is lent, not referenced: the callee takes its own reference.
 inline VARIANT TsVariantDispatch(IDispatch* object)
 {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_DISPATCH;
-    v.punkVal = object;
-    return v;
+    return TsVariantOf(VT_DISPATCH, &VARIANT::punkVal, static_cast<IUnknown*>(object));
 }
 
 // A string VARIANT that owns its BSTR.

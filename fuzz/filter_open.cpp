@@ -4,29 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include <unistd.h>
 
 #include "engine/HostEngine.h"
+#include "engine/HostSaveWalker.h"
 #include "filter/TsFilterDWF6.h"
-
-namespace {
-
-VARIANT nodeName(LONG page)
-{
-    VARIANT v;
-    VariantInit(&v);
-    if (page > 1) {
-        const std::string digits = std::to_string(page);
-        const std::u16string wide(digits.begin(), digits.end());
-        v.vt = VT_BSTR;
-        v.bstrVal = SysAllocString(wide.c_str());
-    }
-    return v;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -52,20 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (document && input && SUCCEEDED(filter->OpenDocument(input, static_cast<ITsDocument*>(document), nullptr))) {
         LONG total = 1;
         for (LONG page = 1; page <= total && page <= 64; ++page) {
-            VARIANT name = nodeName(page);
+            VARIANT name = engine::PageSelector(page);
             filter->GetNode(name, VARIANT_TRUE, nullptr);
             VariantClear(&name);
-            if (page == 1) {
-                VARIANT index;
-                VariantInit(&index);
-                index.vt = VT_BSTR;
-                index.bstrVal = SysAllocString(u"Contents");
-                engine::CHostNode* contents = document->FindChild(index);
-                VariantClear(&index);
-                const VARIANT* count = contents ? contents->Attribute(u"TotalNodes") : nullptr;
-                if (count && count->vt == VT_I4)
-                    total = count->lVal;
-            }
+            if (page == 1)
+                total = engine::ContentsTotalNodes(document);
         }
     }
     if (input)

@@ -6,7 +6,9 @@
 
 #include "engine/HostEngine.h"
 #include "engine/HostSaveWalker.h"
+#include "filter/TsHostCalls.h"
 #include "platform/com/WideText.h"
+#include "tools/host_driver.h"
 
 namespace {
 
@@ -71,19 +73,6 @@ bool parseOptions(const std::vector<std::string>& args, ExportOptions& o)
     return o.demo != !o.from.empty();
 }
 
-int report(const std::string& what, HRESULT hr)
-{
-    std::printf("%s: 0x%08X\n", what.c_str(), static_cast<unsigned>(hr));
-    return SUCCEEDED(hr) ? 0 : 1;
-}
-
-void putOption(ITsDescriptorNative* descriptor, const char16_t* name, const VARIANT& value)
-{
-    BSTR n = SysAllocString(name);
-    descriptor->PutAttribute(n, value, 0);
-    SysFreeString(n);
-}
-
 bool writeFile(const std::string& path, const std::string& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -103,14 +92,10 @@ int RunExport(const std::vector<std::string>& args)
         return 2;
     }
     engine::CHostEngine host;
-    if (FAILED(host.Status()))
-        return report("host classes", host.Status());
     ITsFilterSave* filter = nullptr;
-    HRESULT hr = engine::CHostEngine::CreateFilter(nullptr, IID_ITsFilterSave, reinterpret_cast<void**>(&filter));
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "the filter is not registered or does not load (run: tsf_host register)\n");
-        return report("CreateFilter", hr);
-    }
+    if (int failed = CreateHostFilter(host, IID_ITsFilterSave, reinterpret_cast<void**>(&filter)))
+        return failed;
+    HRESULT hr = S_OK;
     engine::CHostNode* document = engine::CHostEngine::NewDocument();
     LONG pages = 2; // the demonstration's
     int status = document ? 0 : 1;
@@ -124,7 +109,7 @@ int RunExport(const std::vector<std::string>& args)
         }
         if (input)
             input->Release();
-        status = report("import " + std::to_string(pages) + " pages", hr);
+        status = Report("import " + std::to_string(pages) + " pages", hr);
     }
 
     IDispatch* d = engine::NewHostDescriptor();
@@ -133,36 +118,23 @@ int RunExport(const std::vector<std::string>& args)
         d->QueryInterface(IID_ITsDescriptorNative, reinterpret_cast<void**>(&descriptor));
     ITsDataObject* output = engine::NewMemoryDataObject("", com::WideFromUtf8(options.out));
     if (status == 0 && descriptor && output) {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_I4;
-        v.lVal = options.hasPages ? options.pages : pages;
-        putOption(descriptor, u"Pages", v);
-        if (options.hasDpi) {
-            v.vt = VT_R8;
-            v.dblVal = options.dpi;
-            putOption(descriptor, u"UserDPI", v);
-        }
-        if (options.hasMono) {
-            v.vt = VT_I4;
-            v.lVal = options.mono;
-            putOption(descriptor, u"MonoColor", v);
-        }
-        if (options.keepWhite) {
-            v.vt = VT_BOOL;
-            v.boolVal = VARIANT_TRUE;
-            putOption(descriptor, u"KeepDrawColors", v);
-        }
+        TsPutAttribute(descriptor, u"Pages", TsVariantI4(options.hasPages ? options.pages : pages), 0);
+        if (options.hasDpi)
+            TsPutAttribute(descriptor, u"UserDPI", TsVariantR8(options.dpi), 0);
+        if (options.hasMono)
+            TsPutAttribute(descriptor, u"MonoColor", TsVariantI4(options.mono), 0);
+        if (options.keepWhite)
+            TsPutAttribute(descriptor, u"KeepDrawColors", TsVariantBool(true), 0);
 
         IUnknown* save = nullptr;
         hr = filter->CreateDocument(output, descriptor, &save);
         const bool opened = SUCCEEDED(hr);
-        status = report("CreateDocument", hr);
+        status = Report("CreateDocument", hr);
         ITsSaveStructure* root = nullptr;
         if (save && SUCCEEDED(save->QueryInterface(IID_ITsSaveStructure, reinterpret_cast<void**>(&root)))) {
             if (status == 0) {
                 hr = options.demo ? engine::SaveDemoDrawing(root) : engine::SaveHostDocument(document, root);
-                status = report(options.demo ? "save demo drawing" : "save drawing", hr);
+                status = Report(options.demo ? "save demo drawing" : "save drawing", hr);
             }
             root->Release();
         }
@@ -170,7 +142,7 @@ int RunExport(const std::vector<std::string>& args)
             save->Release();
         if (opened) {
             hr = filter->CloseDocument();
-            if (report("CloseDocument", hr) != 0)
+            if (Report("CloseDocument", hr) != 0)
                 status = 1;
         }
         if (status == 0) {

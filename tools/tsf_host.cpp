@@ -25,11 +25,13 @@
 #include <vector>
 
 #include "engine/HostEngine.h"
-#include "tools/host_export.h"
+#include "engine/HostSaveWalker.h"
 #include "platform/com/WideText.h"
-#include "tools/sample_drawing.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/temp_names.h"
+#include "tools/host_driver.h"
+#include "tools/host_export.h"
+#include "tools/sample_drawing.h"
 
 namespace {
 
@@ -43,50 +45,62 @@ struct Command {
 
 std::string modulePath(const std::vector<std::string>& args) { return args.empty() ? TSF_FILTER_MODULE : args[0]; }
 
-int report(const char* what, HRESULT hr)
-{
-    std::printf("%s: 0x%08X\n", what, static_cast<unsigned>(hr));
-    return SUCCEEDED(hr) ? 0 : 1;
-}
-
 int runRegister(const std::vector<std::string>& args)
 {
-    return report("DllRegisterServer", engine::CHostEngine::RegisterModule(modulePath(args)));
+    return Report("DllRegisterServer", engine::CHostEngine::RegisterModule(modulePath(args)));
 }
 
 int runUnregister(const std::vector<std::string>& args)
 {
-    return report("DllUnregisterServer", engine::CHostEngine::UnregisterModule(modulePath(args)));
+    return Report("DllUnregisterServer", engine::CHostEngine::UnregisterModule(modulePath(args)));
 }
+
+// A filter made as the host makes it, with its event sink, a new document and an input file.
+struct OpenSession {
+    OpenSession() = default;
+    OpenSession(const OpenSession&) = delete;
+    OpenSession& operator=(const OpenSession&) = delete;
+    ~OpenSession()
+    {
+        if (sink) {
+            sink->Disconnect();
+            sink->Release();
+        }
+        if (data)
+            data->Release();
+        if (document)
+            document->Release();
+        if (filter)
+            filter->Release();
+    }
+
+    // 0 when all is made, else the exit status.
+    int Start(const std::string& file)
+    {
+        if (int failed = CreateHostFilter(host, IID_ITsFilter, reinterpret_cast<void**>(&filter)))
+            return failed;
+        sink = engine::CEventSink::New();
+        sink->Connect(filter);
+        document = engine::CHostEngine::NewDocument();
+        data = engine::NewDataObject(file);
+        return document && data ? 0 : 1;
+    }
+    HRESULT Open() { return filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr); }
+
+    engine::CHostEngine host; // first made, last gone
+    ITsFilter* filter = nullptr;
+    engine::CEventSink* sink = nullptr;
+    engine::CHostNode* document = nullptr;
+    ITsDataObject* data = nullptr;
+};
 
 int runOpen(const std::vector<std::string>& args)
 {
-    engine::CHostEngine host;
-    if (FAILED(host.Status()))
-        return report("host classes", host.Status());
-    ITsFilter* filter = nullptr;
-    HRESULT hr = engine::CHostEngine::CreateFilter(nullptr, IID_ITsFilter, reinterpret_cast<void**>(&filter));
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "the filter is not registered or does not load (run: tsf_host register)\n");
-        return report("CreateFilter", hr);
-    }
-    engine::CEventSink* sink = engine::CEventSink::New();
-    sink->Connect(filter);
-    engine::CHostNode* document = engine::CHostEngine::NewDocument();
-    ITsDataObject* data = engine::NewDataObject(args[0]);
-    int status = 1;
-    if (document && data) {
-        hr = filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr);
-        status = report("OpenDocument", hr);
-        std::fputs(engine::TreeOf(static_cast<ITsDocument*>(document)).c_str(), stdout);
-    }
-    sink->Disconnect();
-    sink->Release();
-    if (data)
-        data->Release();
-    if (document)
-        document->Release();
-    filter->Release();
+    OpenSession session;
+    if (int failed = session.Start(args[0]))
+        return failed;
+    const int status = Report("OpenDocument", session.Open());
+    std::fputs(engine::TreeOf(static_cast<ITsDocument*>(session.document)).c_str(), stdout);
     return status;
 }
 
@@ -198,77 +212,46 @@ int runImport(const std::vector<std::string>& args)
         std::fprintf(stderr, "usage: tsf_host import FILE [--node NAME | --all] [--password P] [--abort-at N]\n");
         return 2;
     }
-    engine::CHostEngine host;
-    if (FAILED(host.Status()))
-        return report("host classes", host.Status());
-    ITsFilter* filter = nullptr;
-    HRESULT hr = engine::CHostEngine::CreateFilter(nullptr, IID_ITsFilter, reinterpret_cast<void**>(&filter));
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "the filter is not registered or does not load (run: tsf_host register)\n");
-        return report("CreateFilter", hr);
-    }
-    engine::CEventSink* sink = engine::CEventSink::New();
-    sink->Connect(filter);
-    sink->AbortAt(options.abortAt);
+    OpenSession session;
+    if (int failed = session.Start(options.file))
+        return failed;
+    ITsFilter* filter = session.filter;
+    engine::CHostNode* document = session.document;
+    session.sink->AbortAt(options.abortAt);
     if (options.hasPassword)
-        sink->AddPasswordAnswer(options.password);
-    engine::CHostNode* document = engine::CHostEngine::NewDocument();
-    ITsDataObject* data = engine::NewDataObject(options.file);
-    int status = 1;
-    if (document && data) {
-        hr = filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr);
-        status = report("OpenDocument", hr);
-        if (status == 0) {
-            std::vector<VARIANT> selectors(1);
-            VariantInit(&selectors[0]);
-            for (const std::u16string& name : options.nodes) {
-                selectors[0].vt = VT_BSTR;
-                selectors[0].bstrVal = SysAllocString(name.c_str());
-            }
-            for (size_t i = 0; i < selectors.size(); ++i) {
-                IDispatch* node = nullptr;
-                hr = filter->GetNode(selectors[i], VARIANT_TRUE, &node);
-                if (node)
-                    node->Release();
-                const std::string name =
-                    selectors[i].vt == VT_BSTR ? engine::Utf8(selectors[i].bstrVal) : std::string("Default");
-                if (report(("GetNode " + name).c_str(), hr) != 0)
-                    status = 1;
-                if (i == 0 && options.all && SUCCEEDED(hr)) {
-                    // Every further page stands in "Contents" as a container of its own.
-                    VARIANT index;
-                    VariantInit(&index);
-                    index.vt = VT_BSTR;
-                    index.bstrVal = SysAllocString(u"Contents");
-                    engine::CHostNode* contents = document->FindChild(index);
-                    VariantClear(&index);
-                    const VARIANT* total = contents ? contents->Attribute(u"TotalNodes") : nullptr;
-                    for (LONG page = 2; total && total->vt == VT_I4 && page <= total->lVal; ++page) {
-                        VARIANT v;
-                        VariantInit(&v);
-                        v.vt = VT_BSTR;
-                        v.bstrVal = SysAllocString(com::WideFromUtf8(std::to_string(page)).c_str());
-                        selectors.push_back(v);
-                    }
-                }
-            }
-            for (VARIANT& v : selectors)
-                VariantClear(&v);
+        session.sink->AddPasswordAnswer(options.password);
+    int status = Report("OpenDocument", session.Open());
+    if (status == 0) {
+        std::vector<VARIANT> selectors(1, engine::PageSelector(1));
+        for (const std::u16string& name : options.nodes) {
+            selectors[0].vt = VT_BSTR;
+            selectors[0].bstrVal = SysAllocString(name.c_str());
         }
-        std::fputs(engine::TreeOf(static_cast<ITsDocument*>(document)).c_str(), stdout);
-        printReceived(document, "");
-        if (IUnknown* links = dispatchAttribute(document, u"HyperLink"))
-            printCalls("link areas", links);
-        if (IUnknown* views = dispatchAttribute(document, u"NamedViews"))
-            printCalls("named views", views);
+        for (size_t i = 0; i < selectors.size(); ++i) {
+            IDispatch* node = nullptr;
+            const HRESULT hr = filter->GetNode(selectors[i], VARIANT_TRUE, &node);
+            if (node)
+                node->Release();
+            const std::string name =
+                selectors[i].vt == VT_BSTR ? engine::Utf8(selectors[i].bstrVal) : std::string("Default");
+            if (Report("GetNode " + name, hr) != 0)
+                status = 1;
+            // Every further page stands in "Contents" as a container of its own.
+            if (i == 0 && options.all && SUCCEEDED(hr)) {
+                const LONG total = engine::ContentsTotalNodes(document);
+                for (LONG page = 2; page <= total; ++page)
+                    selectors.push_back(engine::PageSelector(page));
+            }
+        }
+        for (VARIANT& v : selectors)
+            VariantClear(&v);
     }
-    sink->Disconnect();
-    sink->Release();
-    if (data)
-        data->Release();
-    if (document)
-        document->Release();
-    filter->Release();
+    std::fputs(engine::TreeOf(static_cast<ITsDocument*>(document)).c_str(), stdout);
+    printReceived(document, "");
+    if (IUnknown* links = dispatchAttribute(document, u"HyperLink"))
+        printCalls("link areas", links);
+    if (IUnknown* views = dispatchAttribute(document, u"NamedViews"))
+        printCalls("named views", views);
     return status;
 }
 
@@ -300,6 +283,24 @@ int usage()
 }
 
 } // namespace
+
+int Report(const std::string& what, HRESULT hr)
+{
+    std::printf("%s: 0x%08X\n", what.c_str(), static_cast<unsigned>(hr));
+    return SUCCEEDED(hr) ? 0 : 1;
+}
+
+int CreateHostFilter(const engine::CHostEngine& host, REFIID iid, void** filter)
+{
+    if (FAILED(host.Status()))
+        return Report("host classes", host.Status());
+    const HRESULT hr = engine::CHostEngine::CreateFilter(nullptr, iid, filter);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "the filter is not registered or does not load (run: tsf_host register)\n");
+        return Report("CreateFilter", hr);
+    }
+    return 0;
+}
 
 int main(int argc, char** argv)
 {

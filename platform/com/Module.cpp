@@ -9,8 +9,11 @@ namespace com {
 
 ModuleState& ThisModule()
 {
-    static ModuleState state;
-    return state;
+    // Built in place and never destroyed: a module that stays loaded until exit is unloaded
+    // after static destruction, and its unload path, late releases included, still needs it.
+    alignas(ModuleState) static unsigned char storage[sizeof(ModuleState)];
+    static ModuleState* state = new (storage) ModuleState();
+    return *state;
 }
 
 void ModuleState::Init(const ObjectTableEntry* entries, size_t count, win32::HINSTANCE instance)
@@ -28,7 +31,8 @@ void ModuleState::Term()
             f->Release();
         f = nullptr;
     }
-    m_factories.clear();
+    // Frees the buffer too: the state is never destroyed, so nothing else would.
+    std::vector<ClassFactory*>().swap(m_factories);
     m_entries = nullptr;
     m_count = 0;
 }

@@ -32,10 +32,12 @@ struct Replacement {
 class ModuleState {
 public:
     ModuleState() = default;
+    ~ModuleState() { Term(); }
     ModuleState(const ModuleState&) = delete;
     ModuleState& operator=(const ModuleState&) = delete;
 
-    // Binds the module to its instance and object table; Term releases the cached factories.
+    // Binds the module to its instance and object table; Term releases the cached factories
+    // (again, it does nothing).
     void Init(const ObjectTableEntry* entries, size_t count, win32::HINSTANCE instance);
     void Term();
 

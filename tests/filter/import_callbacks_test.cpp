@@ -2,15 +2,13 @@
 // callbacks into the recording host, and single objects handed to a callback directly.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "filter/TsHostCalls.h"
-#include "platform/win32/temp_names.h"
-#include "tests/filter/filter_fixture.h"
+#include "tests/filter/import_fixture.h"
 #include "tests/support/seeds.h"
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"
@@ -38,42 +36,8 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-using Writer = std::function<void(WT_File&)>;
-
-// A page written by the toolkit into a temporary file, each writer in turn.
-class PageFile {
-public:
-    explicit PageFile(const std::vector<Writer>& writers)
-    {
-        path_ = win32::UserTempFolder() + "/tsf_callbacks_XXXXXX";
-        int fd = mkstemp(&path_[0]);
-        ::close(fd);
-        WT_File out;
-        out.set_filename(path_.c_str());
-        out.set_file_mode(WT_File::File_Write);
-        out.heuristics().set_allow_drawable_merging(false);
-        EXPECT_EQ(out.open(), WT_Result::Ok);
-        for (const Writer& w : writers) {
-            w(out);
-            EXPECT_EQ(out.flush_delayed_drawable(), WT_Result::Ok);
-        }
-        EXPECT_EQ(out.close(), WT_Result::Ok);
-        if (FILE* f = std::fopen(path_.c_str(), "rb")) {
-            char buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-                bytes_.append(buf, n);
-            std::fclose(f);
-        }
-    }
-    ~PageFile() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-    const std::string& bytes() const { return bytes_; }
-
-private:
-    std::string path_;
-    std::string bytes_;
-};
+using Writer = tsf_test::PageWriter;
+using tsf_test::PageFile;
 
 // The object kinds the page table names; others (colours, fill, visibility, the header) only
 // shape what the named ones draw.
@@ -121,36 +85,29 @@ std::ostream& operator<<(std::ostream& out, const Drawn& d)
     return out << "}";
 }
 
-class ImportCallbacks : public tsf_test::FilterFixture {
+class ImportCallbacks : public tsf_test::ImportFixture {
 protected:
     void SetUp() override
     {
-        FilterFixture::SetUp();
-        ASSERT_EQ(engine_.Status(), S_OK);
+        ImportFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         engine::NestedImageRules() = {};
-        block_ = engine::NewHostNode(TS_VECTOR_BLOCK, u"Main", nullptr);
         node_ = engine::NewHostNode(TS_CONTAINER, u"Default", nullptr);
-        ASSERT_TRUE(block_ && node_);
+        ASSERT_NE(node_, nullptr);
         CTsImportContext& c = context();
-        block_->QueryInterface(IID_ITsVectorBlock, reinterpret_cast<void**>(&c.m_vectorBlock));
         node_->QueryInterface(IID_ITsContainer, reinterpret_cast<void**>(&c.m_node));
-        ASSERT_EQ(TsCreateHostObject(engine::kProgIdHyperLink, IID_ITsHyperLink, reinterpret_cast<void**>(&c.m_hyperLink)),
-                  S_OK);
         ASSERT_EQ(TsCreateHostObject(engine::kProgIdNamedViews, IID_ITsNamedViews,
                                      reinterpret_cast<void**>(&c.m_namedViews)),
                   S_OK);
-        c.ResetImportColorState();
     }
     void TearDown() override
     {
-        FilterFixture::TearDown(); // the filter releases the context's references
+        ImportFixture::TearDown();
         engine::NestedImageRules() = {};
-        if (block_)
-            block_->Release();
         if (node_)
             node_->Release();
     }
-    CTsImportContext& context() { return *filter_; }
 
     // Everything the host was asked to do since the last call, one sink after another: the
     // vector block, each raster added to the node with its descriptor, the hyperlinks, the
@@ -180,23 +137,17 @@ protected:
     std::vector<Drawn> ReadPage(const PageFile& page, TS_IMPORT_ROAD road)
     {
         std::vector<Drawn> out;
-        WT_File file;
-        EXPECT_TRUE(context().ImportOpenW2DFile(page.path().c_str()));
-        context().ImportPrepareFile(file, road);
-        EXPECT_EQ(file.open(), WT_Result::Ok);
-        NewCalls();
-        WT_Result result;
-        while ((result = file.process_next_object()) == WT_Result::Ok) {
-            Calls calls = NewCalls();
-            const char* kind = kindName(file.current_object()->object_id());
-            if (kind)
-                out.push_back({kind, calls});
-            else
-                EXPECT_EQ(calls, Calls{}) << "object " << file.current_object()->object_id();
-        }
-        EXPECT_EQ(result, WT_Result::End_Marker_Reached);
-        file.close();
-        context().ImportCloseW2DFile();
+        ReadObjects(
+            page, road,
+            [&](WT_File& file) {
+                Calls calls = NewCalls();
+                const char* kind = kindName(file.current_object()->object_id());
+                if (kind)
+                    out.push_back({kind, calls});
+                else
+                    EXPECT_EQ(calls, Calls{}) << "object " << file.current_object()->object_id();
+            },
+            [this] { NewCalls(); });
         return out;
     }
 
@@ -220,8 +171,6 @@ protected:
         context().m_markupOffsetY = offsetY;
     }
 
-    engine::CHostEngine engine_;
-    engine::CHostNode* block_ = nullptr;
     engine::CHostNode* node_ = nullptr;
     size_t blockSeen_ = 0, childrenSeen_ = 0, nodeSeen_ = 0, documentsSeen_ = 0, linksSeen_ = 0, viewsSeen_ = 0;
 };

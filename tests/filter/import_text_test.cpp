@@ -3,10 +3,7 @@
 // native outlines walked by the renderer.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -15,9 +12,7 @@
 
 #include "engine/HostObjects.h"
 #include "filter/FontTTF.h"
-#include "platform/com/ComRuntime.h"
-#include "platform/win32/temp_names.h"
-#include "tests/filter/filter_fixture.h"
+#include "tests/filter/import_fixture.h"
 #include "tests/support/seeds.h"
 #include "w2d/objects/font.h"
 #include "w2d/objects/text.h"
@@ -25,7 +20,8 @@
 namespace {
 
 using Calls = std::vector<std::string>;
-using Writer = std::function<void(WT_File&)>;
+using Writer = tsf_test::PageWriter;
+using tsf_test::PageFile;
 
 constexpr WT_Unsigned_Integer16 kNameAndHeight = WT_Font::FONT_NAME_BIT | WT_Font::HEIGHT_BIT;
 
@@ -50,37 +46,6 @@ Writer TextWriter(WT_Integer32 x, WT_Integer32 y, const WT_String& string, const
         EXPECT_EQ(text.serialize(f), WT_Result::Ok);
     };
 }
-
-// A page written by the toolkit into a temporary file.
-class PageFile {
-public:
-    explicit PageFile(const std::vector<Writer>& writers)
-    {
-        path_ = win32::UserTempFolder() + "/tsf_text_XXXXXX";
-        ::close(mkstemp(&path_[0]));
-        WT_File out;
-        out.set_filename(path_.c_str());
-        out.set_file_mode(WT_File::File_Write);
-        EXPECT_EQ(out.open(), WT_Result::Ok);
-        for (const Writer& w : writers)
-            w(out);
-        EXPECT_EQ(out.close(), WT_Result::Ok);
-        if (FILE* f = std::fopen(path_.c_str(), "rb")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-                bytes_.append(buffer, n);
-            std::fclose(f);
-        }
-    }
-    ~PageFile() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-    const std::string& bytes() const { return bytes_; }
-
-private:
-    std::string path_;
-    std::string bytes_;
-};
 
 struct Box {
     long long minX = 1LL << 40, minY = 1LL << 40, maxX = -(1LL << 40), maxY = -(1LL << 40);
@@ -123,30 +88,8 @@ Calls Names(const Calls& calls)
     return out;
 }
 
-class ImportTextFixture : public tsf_test::FilterFixture {
+class ImportTextFixture : public tsf_test::ImportFixture {
 protected:
-    void SetUp() override
-    {
-        FilterFixture::SetUp();
-        ASSERT_EQ(engine::RegisterHostClasses(), S_OK);
-        block_ = engine::NewHostNode(TS_VECTOR_BLOCK, u"Main", nullptr);
-        ASSERT_NE(block_, nullptr);
-        CTsImportContext& c = context();
-        block_->QueryInterface(IID_ITsVectorBlock, reinterpret_cast<void**>(&c.m_vectorBlock));
-        CLSID clsid;
-        ASSERT_EQ(CLSIDFromProgID(engine::kProgIdHyperLink, &clsid), S_OK);
-        ASSERT_EQ(CoCreateInstance(clsid, nullptr, 23, IID_ITsHyperLink, reinterpret_cast<void**>(&c.m_hyperLink)),
-                  S_OK);
-        c.ResetImportColorState();
-    }
-    void TearDown() override
-    {
-        FilterFixture::TearDown(); // the filter releases the context's references
-        if (block_)
-            block_->Release();
-        engine::RevokeHostClasses();
-    }
-    CTsImportContext& context() { return *filter_; }
 
     // What the vector block (and, prefixed "link ", the hyperlinks) got while the page was read.
     Calls Read(const std::vector<Writer>& writers)
@@ -157,16 +100,7 @@ protected:
                                   std::string("text_") + test->name() + "_" + std::to_string(++pagesRead_), page.bytes());
         const size_t blockStart = engine::CallsOf(static_cast<ITsDocument*>(block_)).size();
         const size_t linkStart = engine::CallsOf(context().m_hyperLink).size();
-        WT_File file;
-        EXPECT_TRUE(context().ImportOpenW2DFile(page.path().c_str()));
-        context().ImportPrepareFile(file, TS_IMPORT_PACKAGE);
-        EXPECT_EQ(file.open(), WT_Result::Ok);
-        WT_Result result;
-        while ((result = file.process_next_object()) == WT_Result::Ok) {
-        }
-        EXPECT_EQ(result, WT_Result::End_Marker_Reached);
-        file.close();
-        context().ImportCloseW2DFile();
+        ReadObjects(page, TS_IMPORT_PACKAGE, [](WT_File&) {});
         const Calls all = engine::CallsOf(static_cast<ITsDocument*>(block_));
         Calls out(all.begin() + static_cast<long>(blockStart), all.end());
         const Calls links = engine::CallsOf(context().m_hyperLink);
@@ -194,7 +128,6 @@ protected:
         return out;
     }
 
-    engine::CHostNode* block_ = nullptr;
     int pagesRead_ = 0;
 };
 

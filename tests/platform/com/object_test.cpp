@@ -181,6 +181,32 @@ TEST(ModuleState, ServesTheCachedFactoryAndCountsLocks)
     module.Term();
 }
 
+TEST(ModuleState, ReleasesItsFactoriesOnceWhetherTermedOrDestroyed)
+{
+    for (bool termed : {true, false}) {
+        SCOPED_TRACE(termed ? "termed" : "destroyed");
+        IClassFactory* held = nullptr;
+        {
+            com::ModuleState module;
+            module.Init(kTable, 1, nullptr);
+            ASSERT_EQ(module.GetClassObject(kThingClass, IID_IClassFactory, reinterpret_cast<void**>(&held)), S_OK);
+            if (termed) {
+                module.Term();
+                module.Term();
+                void* out = &out;
+                EXPECT_EQ(module.GetClassObject(kThingClass, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+            }
+        }
+        // The caller's reference outlives the module's; its release is the last one, so a
+        // module reference left behind shows as a leak.
+        IFirst* first = nullptr;
+        ASSERT_EQ(held->CreateInstance(nullptr, IID_IFirst, reinterpret_cast<void**>(&first)), S_OK);
+        EXPECT_EQ(first->First(), 1);
+        first->Release();
+        held->Release();
+    }
+}
+
 TEST(ModuleState, CanUnloadOnlyWithoutLocks)
 {
     com::ModuleState module;

@@ -87,6 +87,29 @@ void WT_Point_Set::clear()
     m_next_point = 0;
 }
 
+WT_Logical_Point* WT_Point_Set::release_storage(WT_Integer32& allocated)
+{
+    WT_Logical_Point* points = m_allocated ? m_points : nullptr;
+    allocated = m_allocated;
+    m_allocated = 0;
+    m_points = nullptr;
+    m_count = 0;
+    m_next_point = 0;
+    return points;
+}
+
+void WT_Point_Set::adopt_storage(WT_Logical_Point* points, WT_Integer32 allocated)
+{
+    if (!points)
+        return;
+    if (m_allocated || m_points || m_count) {
+        delete[] points;
+        return;
+    }
+    m_points = points;
+    m_allocated = allocated;
+}
+
 void WT_Point_Set::set(WT_Integer32 count, WT_Logical_Point const* points, WT_Boolean copy)
 {
     if (count < 0 || (count > 0 && !points) || count > INT32_MAX - 3)
@@ -151,9 +174,19 @@ void WT_Point_Set::make_absolute(WT_File& file)
 {
     if (!m_relative)
         return;
-    reserve(count());
-    for (WT_Integer32 i = 0; i < count(); ++i)
-        m_points[i] = file.from_relative(m_points[i]);
+    WT_Integer32 const n = count();
+    if (m_allocated < n)
+        reserve(n);
+    // The running point stays local: one store per point, not a call.
+    WT_Unsigned_Integer32 x = static_cast<WT_Unsigned_Integer32>(file.current_point().m_x);
+    WT_Unsigned_Integer32 y = static_cast<WT_Unsigned_Integer32>(file.current_point().m_y);
+    for (WT_Integer32 i = 0; i < n; ++i) {
+        x += static_cast<WT_Unsigned_Integer32>(m_points[i].m_x);
+        y += static_cast<WT_Unsigned_Integer32>(m_points[i].m_y);
+        m_points[i] = WT_Logical_Point(static_cast<WT_Integer32>(x), static_cast<WT_Integer32>(y));
+    }
+    if (n > 0)
+        file.set_current_point(m_points[n - 1]);
     m_relative = false;
 }
 

@@ -25,6 +25,11 @@ public:
     // Throws WT_Result::No_Memory; a negative count or missing points: WT_Result::Bad_Usage.
     void set(WT_Integer32 count, WT_Logical_Point const* points, WT_Boolean copy);
 
+    // Gives up the owned point storage (null when borrowed or none), leaving the set empty;
+    // adopt_storage takes such storage into an empty set as room for the points it reads.
+    WT_Logical_Point* release_storage(WT_Integer32& allocated);
+    void adopt_storage(WT_Logical_Point* points, WT_Integer32 allocated);
+
     WT_Integer32 count() const { return m_count > 0 ? m_count : 0; }
     WT_Integer32 allocated() const { return m_allocated; }
     WT_Logical_Point const* points() const { return m_points; }

@@ -65,15 +65,15 @@ WT_Result WT_Polyline::materialize(WT_Opcode const& opcode, WT_File& file)
     case Line_16:
     case Line_32:
     case Line_Ascii:
-        if (m_count != 2 || m_allocated < 2) {
+        if (m_allocated < 2) {
             WT_Logical_Point* two = new (std::nothrow) WT_Logical_Point[2];
             if (!two)
                 return WT_Result::No_Memory;
             clear();
             m_points = two;
             m_allocated = 2;
-            m_count = 2;
         }
+        m_count = 2;
         if (op == Line_16) {
             WT_Logical_Point_16 p[2];
             if ((r = file.read_points_16(2, p)) != WT_Result::Ok)

@@ -66,13 +66,15 @@ public:
         return true;
     }
 
-    bool take_ready_byte(WT_Byte& value)
+    // count decoded bytes in place (consumed), or null when fewer are waiting.
+    WT_Byte const* take_ready_window(int count)
     {
-        if (m_ready_count < 1)
-            return false;
-        value = *m_ready++;
-        --m_ready_count;
-        return true;
+        if (count > m_ready_count)
+            return nullptr;
+        WT_Byte const* bytes = m_ready;
+        m_ready += count;
+        m_ready_count -= count;
+        return bytes;
     }
 
 protected:

@@ -3,7 +3,7 @@
 // WT_Unknown, single bytes fail with Unknown_Opcode).
 #include <cstring>
 #include <new>
-#include <typeinfo>
+#include <type_traits>
 
 #include "w2d/objects/block_fields.h"
 #include "w2d/objects/blockref.h"
@@ -21,6 +21,7 @@
 #include "w2d/objects/origin.h"
 #include "w2d/objects/pen_pattern.h"
 #include "w2d/objects/png_group4_image.h"
+#include "w2d/objects/point_set.h"
 #include "w2d/objects/polymarker.h"
 #include "w2d/objects/polytriangle.h"
 #include "w2d/objects/polyline.h"
@@ -42,19 +43,49 @@ namespace {
 // fill decides the fill-dependent opcodes; spare: storage to build into when it fits.
 typedef WT_Object* (*Maker)(WT_Unsigned_Integer16 id, WT_Attribute_State& rendition, WT_Object_Storage& spare);
 
-// A T in the spare storage when that held a T, else a newly allocated one.
+template <class T>
+int slot_of()
+{
+    static int const slot = WT_Object_Storage::new_slot();
+    return slot;
+}
+
+// Destroys a T made by construct, keeping its storage (and its point storage) for the next T.
+template <class T>
+void recycle(WT_Object_Storage& storage, WT_Object* object)
+{
+    T* typed = static_cast<T*>(object);
+    WT_Object_Storage::Points points;
+    if constexpr (std::is_base_of<WT_Point_Set, T>::value)
+        points.data = typed->release_storage(points.allocated);
+    typed->~T();
+    storage.store(slot_of<T>(), typed, points);
+}
+
+// A T in the storage the last T left, else a newly allocated one.
 template <class T, class... Args>
 T* construct(WT_Object_Storage& spare, Args... args)
 {
-    if (void* storage = spare.take(typeid(T))) {
+    int const slot = slot_of<T>();
+    WT_Object_Storage::Points points;
+    T* object;
+    if (void* storage = spare.take(slot, points)) {
         try {
-            return new (storage) T(args...);
+            object = new (storage) T(args...);
         } catch (...) {
             ::operator delete(storage);
+            delete[] points.data;
             throw;
         }
+        if constexpr (std::is_base_of<WT_Point_Set, T>::value)
+            object->adopt_storage(points.data, points.allocated);
+        else
+            delete[] points.data;
+    } else if (!(object = new (std::nothrow) T(args...))) {
+        return nullptr;
     }
-    return new (std::nothrow) T(args...);
+    spare.made(object, slot, recycle<T>);
+    return object;
 }
 
 template <class T>

@@ -354,7 +354,6 @@ WT_Result WT_File::read_opcode_and_object()
         return result;
     ++m_object_count;
     m_current_object = m_opcode.create_object(*m_rendition, result, *this, &m_spare_object);
-    m_spare_object.release();
     return result;
 }
 

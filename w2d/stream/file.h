@@ -273,11 +273,15 @@ private:
     void install_default_actions(); // default_actions.cpp
     void reset_reader_states();
     WT_Result create_decompressor();
-    // Nothing put back or pending inside a compressed block: reads may take the decoder's
-    // waiting bytes directly.
-    WT_Boolean decoded_bytes_first() const;
-    // WT_File::read past the decoder's waiting bytes: put-back, pending skips, the raw stream.
+    // count bytes straight from the decoder's waiting bytes, consumed, when nothing is put
+    // back or pending and that many are there; else null.
+    WT_Byte const* take_window(int count);
+    template <class T>
+    WT_Result read_decoded(int count, int size, T* out, void (*decode)(int, WT_Byte const*, T*));
+    // WT_File::read past the window: put-back, pending skips, the raw stream.
     WT_Result read_through(int count, void* buffer);
+    // Consumes count stream bytes below the put-back FIFO; consumed reports how many went.
+    WT_Result skip_raw_counted(int count, int& consumed);
     WT_Result read_ascii_digits(WT_Boolean with_sign);
     WT_Result read_ascii_sign(WT_Integer32& stage, WT_Integer32& sign);
     WT_Result pending_skip();
@@ -317,7 +321,7 @@ private:
     WT_Attribute_State* m_rendition;
     WT_Opcode m_opcode;
     WT_Object* m_current_object;
-    WT_Object_Storage m_spare_object; // storage of the last object deleted, for the next
+    WT_Object_Storage m_spare_object; // storage of the objects finished with, for the next of their class
     WT_Layer_List m_layer_list;
     WT_Object_Node_List m_object_node_list;
     WT_Dash_Pattern_List m_dash_pattern_list;

@@ -1,5 +1,6 @@
 #include "w2d/stream/object.h"
 
+#include <atomic>
 #include <new>
 
 #include "w2d/stream/file.h"
@@ -7,20 +8,59 @@
 
 void WT_Object_Storage::keep(WT_Object* object)
 {
-    release();
     if (!object)
         return;
-    std::type_info const& type = typeid(*object);
-    void* storage = dynamic_cast<void*>(object);
-    object->~WT_Object();
-    m_storage = storage;
-    m_type = &type;
+    if (object == m_made && m_recycler) {
+        Recycler recycler = m_recycler;
+        m_made = nullptr;
+        m_recycler = nullptr;
+        recycler(*this, object);
+        return;
+    }
+    delete object;
 }
 
-void WT_Object_Storage::free_storage()
+void WT_Object_Storage::store(int slot, void* storage, Points points)
 {
-    ::operator delete(m_storage);
-    m_storage = nullptr;
+    if (slot < 0) {
+        ::operator delete(storage);
+        delete[] points.data;
+        return;
+    }
+    std::size_t index = static_cast<std::size_t>(slot);
+    try {
+        if (index >= m_slots.size())
+            m_slots.resize(index + 1);
+    } catch (...) {
+        ::operator delete(storage);
+        delete[] points.data;
+        return;
+    }
+    free_slot(m_slots[index]);
+    m_slots[index].storage = storage;
+    m_slots[index].points = points;
+}
+
+void WT_Object_Storage::free_slot(Slot& slot)
+{
+    ::operator delete(slot.storage);
+    delete[] slot.points.data;
+    slot = Slot();
+}
+
+void WT_Object_Storage::release()
+{
+    for (Slot& slot : m_slots)
+        free_slot(slot);
+    m_slots.clear();
+    m_made = nullptr;
+    m_recycler = nullptr;
+}
+
+int WT_Object_Storage::new_slot()
+{
+    static std::atomic<int> next{0};
+    return next++;
 }
 
 WT_Result WT_Object::skip_operands(WT_Opcode const& opcode, WT_File& file)

@@ -2,6 +2,7 @@
 // Bases of every stream object (attributes, drawables, options, structure objects) and of the
 // toolkit's intrusive lists.
 #include <typeinfo>
+#include <vector>
 
 #include "w2d/stream/point.h"
 #include "w2d/stream/result.h"
@@ -150,39 +151,65 @@ protected:
     WT_Boolean m_materialized;
 };
 
-// The storage of a stream object the file has finished with, kept so that the next object of
-// the same class is built into it instead of being allocated (a page repeats a few classes).
-// Only for objects made by the global new (the factory's).
+// The storage of the stream objects the file has finished with, one per class, kept so that
+// the next object of a class is built into it instead of being allocated (a page repeats a
+// few classes); a point list keeps its capacity. Only for objects the factory made.
 class WT_Object_Storage {
 public:
-    WT_Object_Storage() : m_storage(nullptr), m_type(nullptr) {}
+    // Owned point storage handed from a finished object to the next of its class.
+    struct Points {
+        WT_Logical_Point* data = nullptr;
+        WT_Integer32 allocated = 0;
+    };
+    // Destroys an object of the class it was made for and keeps its storage.
+    typedef void (*Recycler)(WT_Object_Storage& storage, WT_Object* object);
+
+    WT_Object_Storage() {}
     ~WT_Object_Storage() { release(); }
     WT_Object_Storage(WT_Object_Storage const&) = delete;
     WT_Object_Storage& operator=(WT_Object_Storage const&) = delete;
 
-    // Destroys the object and keeps its storage, freeing any kept before.
+    // Destroys the object and keeps its storage for its class when it is the last one made
+    // here; any other object is deleted.
     void keep(WT_Object* object);
-    // Gives up the storage when it held an object of type, else null; the caller builds a
-    // type into it.
-    void* take(std::type_info const& type)
+    // The kept storage of a class slot, given up to the caller (null when none); points
+    // receives the point storage kept with it.
+    void* take(int slot, Points& points)
     {
-        if (!m_storage || (m_type != &type && *m_type != type))
+        if (slot < 0 || static_cast<std::size_t>(slot) >= m_slots.size() || !m_slots[slot].storage)
             return nullptr;
-        void* storage = m_storage;
-        m_storage = nullptr;
+        Slot& s = m_slots[static_cast<std::size_t>(slot)];
+        void* storage = s.storage;
+        points = s.points;
+        s = Slot();
         return storage;
     }
-    void release()
+    // Notes the object just made, with its class slot and how to recycle it.
+    void made(WT_Object* object, int slot, Recycler recycler)
     {
-        if (m_storage)
-            free_storage();
+        m_made = object;
+        m_made_slot = slot;
+        m_recycler = recycler;
     }
+    // Keeps the storage (of an object already destroyed) for a slot; frees what it replaces.
+    void store(int slot, void* storage, Points points);
+    // Frees everything kept.
+    void release();
+
+    // A new class slot (each class takes one the first time it is made).
+    static int new_slot();
 
 private:
-    void free_storage();
+    struct Slot {
+        void* storage = nullptr;
+        Points points;
+    };
+    static void free_slot(Slot& slot);
 
-    void* m_storage;
-    std::type_info const* m_type;
+    std::vector<Slot> m_slots;
+    WT_Object* m_made = nullptr;
+    int m_made_slot = -1;
+    Recycler m_recycler = nullptr;
 };
 
 class WT_Attribute : public WT_Object {

@@ -87,29 +87,6 @@ void WT_Point_Set::clear()
     m_next_point = 0;
 }
 
-WT_Logical_Point* WT_Point_Set::release_storage(WT_Integer32& allocated)
-{
-    WT_Logical_Point* points = m_allocated ? m_points : nullptr;
-    allocated = m_allocated;
-    m_allocated = 0;
-    m_points = nullptr;
-    m_count = 0;
-    m_next_point = 0;
-    return points;
-}
-
-void WT_Point_Set::adopt_storage(WT_Logical_Point* points, WT_Integer32 allocated)
-{
-    if (!points)
-        return;
-    if (m_allocated || m_points || m_count) {
-        delete[] points;
-        return;
-    }
-    m_points = points;
-    m_allocated = allocated;
-}
-
 void WT_Point_Set::set(WT_Integer32 count, WT_Logical_Point const* points, WT_Boolean copy)
 {
     if (count < 0 || (count > 0 && !points) || count > INT32_MAX - 3)

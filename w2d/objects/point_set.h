@@ -27,8 +27,25 @@ public:
 
     // Gives up the owned point storage (null when borrowed or none), leaving the set empty;
     // adopt_storage takes such storage into an empty set as room for the points it reads.
-    WT_Logical_Point* release_storage(WT_Integer32& allocated);
-    void adopt_storage(WT_Logical_Point* points, WT_Integer32 allocated);
+    WT_Logical_Point* release_storage(WT_Integer32& allocated)
+    {
+        WT_Logical_Point* points = m_allocated ? m_points : nullptr;
+        allocated = m_allocated;
+        m_allocated = m_count = m_next_point = 0;
+        m_points = nullptr;
+        return points;
+    }
+    void adopt_storage(WT_Logical_Point* points, WT_Integer32 allocated)
+    {
+        if (!points)
+            return;
+        if (m_allocated || m_points || m_count) {
+            delete[] points;
+            return;
+        }
+        m_points = points;
+        m_allocated = allocated;
+    }
 
     WT_Integer32 count() const { return m_count > 0 ? m_count : 0; }
     WT_Integer32 allocated() const { return m_allocated; }

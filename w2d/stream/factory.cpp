@@ -50,40 +50,54 @@ int slot_of()
     return slot;
 }
 
-// Destroys a T made by construct, keeping its storage (and its point storage) for the next T.
+// Resets a T made by construct in place to a fresh T, keeping its point storage; a T whose
+// fresh state cannot be made is deleted.
 template <class T>
-void recycle(WT_Object_Storage& storage, WT_Object* object)
+bool recycle(WT_Object* object)
 {
     T* typed = static_cast<T*>(object);
-    WT_Object_Storage::Points points;
+    WT_Logical_Point* points = nullptr;
+    WT_Integer32 allocated = 0;
     if constexpr (std::is_base_of<WT_Point_Set, T>::value)
-        points.data = typed->release_storage(points.allocated);
+        points = typed->release_storage(allocated);
     typed->~T();
-    storage.store(slot_of<T>(), typed, points);
+    try {
+        new (typed) T();
+    } catch (...) {
+        ::operator delete(typed);
+        delete[] points;
+        return false;
+    }
+    if constexpr (std::is_base_of<WT_Point_Set, T>::value)
+        typed->adopt_storage(points, allocated);
+    return true;
 }
 
-// A T in the storage the last T left, else a newly allocated one.
+// The kept T of the file when there is one, else a newly allocated one; with arguments the
+// kept instance is rebuilt from them.
 template <class T, class... Args>
 T* construct(WT_Object_Storage& spare, Args... args)
 {
     int const slot = slot_of<T>();
-    WT_Object_Storage::Points points;
-    T* object;
-    if (void* storage = spare.take(slot, points)) {
+    T* object = static_cast<T*>(spare.take(slot));
+    if (object && sizeof...(Args) > 0) {
+        WT_Logical_Point* points = nullptr;
+        WT_Integer32 allocated = 0;
+        if constexpr (std::is_base_of<WT_Point_Set, T>::value)
+            points = object->release_storage(allocated);
+        object->~T();
         try {
-            object = new (storage) T(args...);
+            new (object) T(args...);
         } catch (...) {
-            ::operator delete(storage);
-            delete[] points.data;
+            ::operator delete(object);
+            delete[] points;
             throw;
         }
         if constexpr (std::is_base_of<WT_Point_Set, T>::value)
-            object->adopt_storage(points.data, points.allocated);
-        else
-            delete[] points.data;
-    } else if (!(object = new (std::nothrow) T(args...))) {
-        return nullptr;
+            object->adopt_storage(points, allocated);
     }
+    if (!object && !(object = new (std::nothrow) T(args...)))
+        return nullptr;
     spare.made(object, slot, recycle<T>);
     return object;
 }

@@ -10,49 +10,36 @@ void WT_Object_Storage::keep(WT_Object* object)
 {
     if (!object)
         return;
-    if (object == m_made && m_recycler) {
-        Recycler recycler = m_recycler;
-        m_made = nullptr;
-        m_recycler = nullptr;
-        recycler(*this, object);
+    bool const ours = object == m_made && m_recycler;
+    int const slot = m_made_slot;
+    Recycler const recycler = m_recycler;
+    m_made = nullptr;
+    m_recycler = nullptr;
+    if (!ours || slot < 0 || slot >= kSlots) {
+        delete object;
         return;
     }
-    delete object;
-}
-
-void WT_Object_Storage::store(int slot, void* storage, Points points)
-{
-    if (slot < 0) {
-        ::operator delete(storage);
-        delete[] points.data;
-        return;
+    if (!m_slots) {
+        m_slots = new (std::nothrow) WT_Object*[kSlots]();
+        if (!m_slots) {
+            delete object;
+            return;
+        }
+        m_count = kSlots;
     }
-    std::size_t index = static_cast<std::size_t>(slot);
-    try {
-        if (index >= m_slots.size())
-            m_slots.resize(index + 1);
-    } catch (...) {
-        ::operator delete(storage);
-        delete[] points.data;
-        return;
-    }
-    free_slot(m_slots[index]);
-    m_slots[index].storage = storage;
-    m_slots[index].points = points;
-}
-
-void WT_Object_Storage::free_slot(Slot& slot)
-{
-    ::operator delete(slot.storage);
-    delete[] slot.points.data;
-    slot = Slot();
+    if (!recycler(object))
+        return; // destroyed: a reset failed
+    delete m_slots[slot];
+    m_slots[slot] = object;
 }
 
 void WT_Object_Storage::release()
 {
-    for (Slot& slot : m_slots)
-        free_slot(slot);
-    m_slots.clear();
+    for (int i = 0; i < m_count; ++i)
+        delete m_slots[i];
+    delete[] m_slots;
+    m_slots = nullptr;
+    m_count = 0;
     m_made = nullptr;
     m_recycler = nullptr;
 }

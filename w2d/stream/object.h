@@ -2,7 +2,6 @@
 // Bases of every stream object (attributes, drawables, options, structure objects) and of the
 // toolkit's intrusive lists.
 #include <typeinfo>
-#include <vector>
 
 #include "w2d/stream/point.h"
 #include "w2d/stream/result.h"
@@ -151,48 +150,40 @@ protected:
     WT_Boolean m_materialized;
 };
 
-// The storage of the stream objects the file has finished with, one per class, kept so that
-// the next object of a class is built into it instead of being allocated (a page repeats a
-// few classes); a point list keeps its capacity. Only for objects the factory made.
+// The stream objects the file has finished with, one per class, each reset in place so that
+// the next object of its class is that instance (a page repeats a few classes): no
+// allocation, and a point list keeps its capacity. Only for objects the factory made.
 class WT_Object_Storage {
 public:
-    // Owned point storage handed from a finished object to the next of its class.
-    struct Points {
-        WT_Logical_Point* data = nullptr;
-        WT_Integer32 allocated = 0;
-    };
-    // Destroys an object of the class it was made for and keeps its storage.
-    typedef void (*Recycler)(WT_Object_Storage& storage, WT_Object* object);
+    // Resets an object of the class it was made for (true), or destroys it (false, its
+    // storage then given back raw through store).
+    typedef bool (*Recycler)(WT_Object* object);
 
     WT_Object_Storage() {}
     ~WT_Object_Storage() { release(); }
     WT_Object_Storage(WT_Object_Storage const&) = delete;
     WT_Object_Storage& operator=(WT_Object_Storage const&) = delete;
 
-    // Destroys the object and keeps its storage for its class when it is the last one made
-    // here; any other object is deleted.
+    // Keeps the object for its class when it is the last one made here; any other object
+    // is deleted.
     void keep(WT_Object* object);
-    // The kept storage of a class slot, given up to the caller (null when none); points
-    // receives the point storage kept with it.
-    void* take(int slot, Points& points)
+    // The kept instance of a class slot, reset to a fresh one's state, given up to the
+    // caller (null when none).
+    WT_Object* take(int slot)
     {
-        if (slot < 0 || static_cast<std::size_t>(slot) >= m_slots.size() || !m_slots[slot].storage)
+        if (static_cast<unsigned>(slot) >= static_cast<unsigned>(m_count))
             return nullptr;
-        Slot& s = m_slots[static_cast<std::size_t>(slot)];
-        void* storage = s.storage;
-        points = s.points;
-        s = Slot();
-        return storage;
+        WT_Object* object = m_slots[slot];
+        m_slots[slot] = nullptr;
+        return object;
     }
-    // Notes the object just made, with its class slot and how to recycle it.
+    // Notes the object just made, with its class slot and how to reset it.
     void made(WT_Object* object, int slot, Recycler recycler)
     {
         m_made = object;
         m_made_slot = slot;
         m_recycler = recycler;
     }
-    // Keeps the storage (of an object already destroyed) for a slot; frees what it replaces.
-    void store(int slot, void* storage, Points points);
     // Frees everything kept.
     void release();
 
@@ -200,13 +191,10 @@ public:
     static int new_slot();
 
 private:
-    struct Slot {
-        void* storage = nullptr;
-        Points points;
-    };
-    static void free_slot(Slot& slot);
+    static const int kSlots = 128;
 
-    std::vector<Slot> m_slots;
+    WT_Object** m_slots = nullptr;
+    int m_count = 0;
     WT_Object* m_made = nullptr;
     int m_made_slot = -1;
     Recycler m_recycler = nullptr;

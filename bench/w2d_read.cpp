@@ -7,12 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 #include <zlib.h>
 
+#include "tests/support/resident_memory.h"
 #include "tests/w2d/support/memory_stream.h"
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"
@@ -136,20 +135,6 @@ Pages const& pages()
     return p;
 }
 
-// Resident memory in KB from the process's status (0 where it cannot be read).
-long resident_kb()
-{
-    long kb = 0;
-    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof(line), status))
-            if (std::strncmp(line, "VmRSS:", 6) == 0)
-                kb = std::atol(line + 6);
-        std::fclose(status);
-    }
-    return kb;
-}
-
 // Reads the whole stream; the number of objects processed.
 int read_page(std::string const& bytes)
 {
@@ -214,11 +199,11 @@ void read_benchmark(benchmark::State& state, std::string const& page, std::strin
     int objects = 0;
     long growth = 0;
     for (auto _ : state) {
-        long const before = resident_kb();
+        long const before = tsf_test::resident_kb();
         auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(objects = read_page(page));
         read = std::min(read, seconds_since(start));
-        growth = std::max(growth, resident_kb() - before);
+        growth = std::max(growth, tsf_test::resident_kb() - before);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plain.size()));
     state.counters["stream_bytes"] = double(page.size());
@@ -254,24 +239,25 @@ void ReadMixedCompressed(benchmark::State& state)
 }
 BENCHMARK(ReadMixedCompressed)->Unit(benchmark::kMillisecond);
 
-void InflateOnly(benchmark::State& state)
+void inflate_benchmark(benchmark::State& state, std::string const& page)
 {
     std::vector<unsigned char> out(1 << 16);
     std::size_t total = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(total = inflate_page(pages().compressed, out));
+        benchmark::DoNotOptimize(total = inflate_page(page, out));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
+    state.counters["inflated_bytes"] = double(total);
+}
+
+void InflateOnly(benchmark::State& state)
+{
+    inflate_benchmark(state, pages().compressed);
 }
 BENCHMARK(InflateOnly)->Unit(benchmark::kMillisecond);
 
 void InflateMixedOnly(benchmark::State& state)
 {
-    std::vector<unsigned char> out(1 << 16);
-    std::size_t total = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(total = inflate_page(pages().mixed_compressed, out));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
-    state.counters["inflated_bytes"] = double(total);
+    inflate_benchmark(state, pages().mixed_compressed);
 }
 BENCHMARK(InflateMixedOnly)->Unit(benchmark::kMillisecond);
 

@@ -27,6 +27,33 @@ void wt_add_copy(WT_Item_List& list, T const& item)
     wt_link_in_front(list, copy);
 }
 
+// Takes item out of the list without deleting it.
+void wt_unlink(WT_Item_List& list, WT_Item* item);
+
+// Entries a new definition is compared with (the newest first).
+const int kDefinitionSearch = 256;
+
+// A copy of item in front of the list, as wt_add_copy; an older entry with the same number
+// and name goes, so a stream switching among its definitions keeps one entry for each and
+// the newest of a number or name is still the one found.
+template <class T, WT_Integer32 (T::*Number)() const, WT_String const& (T::*Name)() const>
+void wt_add_definition(WT_Item_List& list, T const& item)
+{
+    T* copy = new (std::nothrow) T(item);
+    if (!copy)
+        throw WT_Result::No_Memory;
+    int looked = 0;
+    for (WT_Item* entry = list.head(); entry && looked < kDefinitionSearch; entry = entry->next(), ++looked) {
+        T* old = static_cast<T*>(entry);
+        if ((old->*Number)() == (item.*Number)() && (old->*Name)() == (item.*Name)()) {
+            wt_unlink(list, old);
+            old->delete_item(old);
+            break;
+        }
+    }
+    wt_link_in_front(list, copy);
+}
+
 // The newest item of the list whose number is number, or null.
 template <class T, WT_Integer32 (T::*Number)() const>
 T* wt_find_by_number(WT_Item_List const& list, WT_Integer32 number)
@@ -87,8 +114,13 @@ public:
     WT_Object_Node_List() {}
     ~WT_Object_Node_List() override { remove_all(); }
 
-    // Keeps a copy in front of the others (throws WT_Result::No_Memory).
-    void add(WT_Object_Node const& node) { wt_add_copy(*this, node); }
+    // Keeps a copy in front of the others, dropping an older one of the same number and name
+    // (throws WT_Result::No_Memory).
+    void add(WT_Object_Node const& node)
+    {
+        wt_add_definition<WT_Object_Node, &WT_Object_Node::object_node_num, &WT_Object_Node::object_node_name>(*this,
+                                                                                                             node);
+    }
     // The newest node with that number, or null.
     WT_Object_Node* find_by_number(WT_Integer32 number) const
     {

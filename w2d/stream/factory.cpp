@@ -337,9 +337,13 @@ Single_Byte_Index const& single_byte_index()
 WT_Object* build(Maker maker, WT_Unsigned_Integer16 id, WT_Attribute_State& rendition, WT_Result& result,
                  WT_Object_Storage* spare)
 {
-    WT_Object_Storage none;
-    WT_Object_Storage& storage = spare ? *spare : none;
-    WT_Object* object = maker ? maker(id, rendition, storage) : construct<WT_Unknown>(storage);
+    WT_Object* object;
+    if (spare) {
+        object = maker ? maker(id, rendition, *spare) : construct<WT_Unknown>(*spare);
+    } else {
+        WT_Object_Storage none;
+        object = maker ? maker(id, rendition, none) : construct<WT_Unknown>(none);
+    }
     if (!object)
         result = WT_Result::No_Memory;
     return object;

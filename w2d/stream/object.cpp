@@ -29,7 +29,8 @@ void WT_Object_Storage::keep(WT_Object* object)
     }
     if (!recycler(object))
         return; // destroyed: a reset failed
-    delete m_slots[slot];
+    if (m_slots[slot])
+        delete m_slots[slot];
     m_slots[slot] = object;
 }
 

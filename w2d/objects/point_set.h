@@ -13,7 +13,10 @@ public:
     // colours of a Gouraud list).
     typedef WT_Result (*Point_Trailer)(WT_File& file, WT_Integer32 index, void const* context);
 
-    WT_Point_Set();
+    WT_Point_Set()
+        : m_count(0), m_allocated(0), m_points(nullptr), m_transformed(false), m_relative(false), m_next_point(0)
+    {
+    }
     // With copy clear the array is borrowed: it must outlive the set and is never changed.
     WT_Point_Set(WT_Integer32 count, WT_Logical_Point const* points, WT_Boolean copy);
     // A copy owns its points, so two sets never free one array.

@@ -66,7 +66,8 @@ public:
         return true;
     }
 
-    // count decoded bytes in place (consumed), or null when fewer are waiting.
+    // count decoded bytes in place, or null when fewer are waiting; take also consumes them.
+    WT_Byte const* peek_ready_window(int count) const { return count > m_ready_count ? nullptr : m_ready; }
     WT_Byte const* take_ready_window(int count)
     {
         if (count > m_ready_count)

@@ -310,7 +310,7 @@ const int kUnknownExtendedBinary = 302;
 void count(WT_File& file, int index)
 {
     if (WT_Opcode_Statistics* statistics = file.opcode_statistics())
-        statistics->count(index);
+        statistics->count(index, file.opcode_start());
 }
 
 // The single-byte rows by opcode byte (the first row of a byte wins), so a lookup costs no
@@ -328,11 +328,7 @@ struct Single_Byte_Index {
     }
 };
 
-Single_Byte_Index const& single_byte_index()
-{
-    static Single_Byte_Index const index;
-    return index;
-}
+Single_Byte_Index const kSingleByteIndex;
 
 WT_Object* build(Maker maker, WT_Unsigned_Integer16 id, WT_Attribute_State& rendition, WT_Result& result,
                  WT_Object_Storage* spare)
@@ -359,7 +355,7 @@ WT_Object* WT_Opcode::create_object(WT_Attribute_State& rendition, WT_Result& re
     case Single_Byte: {
         WT_Byte byte = m_token[0];
         count(file, byte);
-        if (Maker make = single_byte_index().make[byte])
+        if (Maker make = kSingleByteIndex.make[byte])
             return build(make, 0, rendition, result, spare);
         result = WT_Result::Unknown_Opcode;
         return nullptr;

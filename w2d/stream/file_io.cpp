@@ -174,18 +174,6 @@ WT_Result WT_File::pending_skip()
     return WT_Result::Ok;
 }
 
-inline WT_Byte const* WT_File::take_window(int count)
-{
-    if (m_logical_read_position != m_actual_read_position || m_read_fifo.count() != 0)
-        return nullptr;
-    WT_Byte const* bytes = nullptr;
-    if (m_compression_kind != 0 && m_decompressor)
-        bytes = m_decompressor->take_ready_window(count);
-    if (bytes)
-        m_actual_read_position = m_logical_read_position += static_cast<WT_Unsigned_Integer32>(count);
-    return bytes;
-}
-
 WT_Result WT_File::read(int count, void* buffer)
 {
     // Inside a compressed block most reads are served from bytes already decoded.
@@ -337,10 +325,6 @@ WT_Result WT_File::raw_push_back_end_seek(WT_File& file)
     return result == WT_Result::Need_More_Data ? WT_Result(WT_Result::Ok) : result;
 }
 
-WT_Boolean WT_File::is_whitespace(WT_Byte b)
-{
-    return b == 0 || b == 9 || b == 10 || b == 13 || b == 32;
-}
 
 WT_Result WT_File::skip_whitespace()
 {
@@ -439,15 +423,6 @@ WT_Result WT_File::read_byte_block(WT_Integer32 total, std::vector<WT_Byte>& int
 }
 
 // ---- binary readers ----
-
-WT_Result WT_File::read_byte(WT_Byte& value)
-{
-    if (WT_Byte const* bytes = take_window(1)) {
-        value = *bytes;
-        return WT_Result::Ok;
-    }
-    return read_through(1, &value);
-}
 
 namespace {
 
@@ -562,6 +537,58 @@ WT_Result WT_File::read_points_16(int count, WT_Logical_Point_16* points)
     if (count < 0 || count > 0x1FFFFFFF)
         return WT_Result::Corrupt_Data;
     return read_decoded(count, 4, points, decode_points_16);
+}
+
+namespace {
+
+// Relative points from bytes made absolute against the running point (x, y), which ends on
+// the last.
+template <bool Sixteen>
+void accumulate(int count, WT_Byte const* bytes, WT_Logical_Point* points, WT_Logical_Point& current)
+{
+    WT_Unsigned_Integer32 x = static_cast<WT_Unsigned_Integer32>(current.m_x);
+    WT_Unsigned_Integer32 y = static_cast<WT_Unsigned_Integer32>(current.m_y);
+    for (int i = 0; i < count; ++i) {
+        if (Sixteen) {
+            x += static_cast<WT_Unsigned_Integer32>(static_cast<WT_Integer32>(static_cast<WT_Integer16>(u16_at(bytes))));
+            y += static_cast<WT_Unsigned_Integer32>(static_cast<WT_Integer32>(static_cast<WT_Integer16>(u16_at(bytes + 2))));
+            bytes += 4;
+        } else {
+            x += u32_at(bytes);
+            y += u32_at(bytes + 4);
+            bytes += 8;
+        }
+        points[i] = WT_Logical_Point(static_cast<WT_Integer32>(x), static_cast<WT_Integer32>(y));
+    }
+    current = WT_Logical_Point(static_cast<WT_Integer32>(x), static_cast<WT_Integer32>(y));
+}
+
+} // namespace
+
+WT_Result WT_File::read_relative_points(int count, WT_Boolean sixteen, WT_Logical_Point* points)
+{
+    if (count < 0 || count > 0x0FFFFFFF)
+        return WT_Result::Corrupt_Data;
+    if (count == 0)
+        return WT_Result::Ok;
+    int const total = count * (sixteen ? 4 : 8);
+    WT_Byte const* bytes = take_window(total);
+    if (bytes) {
+        if (sixteen)
+            accumulate<true>(count, bytes, points, m_current_point);
+        else
+            accumulate<false>(count, bytes, points, m_current_point);
+        return WT_Result::Ok;
+    }
+    Raw_Bytes raw(static_cast<std::size_t>(total));
+    WT_Result result = read(total, raw.data());
+    if (result != WT_Result::Ok)
+        return result;
+    if (sixteen)
+        accumulate<true>(count, raw.data(), points, m_current_point);
+    else
+        accumulate<false>(count, raw.data(), points, m_current_point);
+    return WT_Result::Ok;
 }
 
 WT_Result WT_File::read_uint16_array(int count, WT_Unsigned_Integer16* units)

@@ -6,7 +6,7 @@
 #include "w2d/stream/file.h"
 #include "w2d/stream/opcode.h"
 
-void WT_Object_Storage::keep(WT_Object* object)
+void WT_Object_Storage::keep_slowly(WT_Object* object)
 {
     if (!object)
         return;

@@ -166,7 +166,19 @@ public:
 
     // Keeps the object for its class when it is the last one made here; any other object
     // is deleted.
-    void keep(WT_Object* object);
+    void keep(WT_Object* object)
+    {
+        if (object && object == m_made && m_recycler && static_cast<unsigned>(m_made_slot) < static_cast<unsigned>(m_count) &&
+            !m_slots[m_made_slot]) {
+            Recycler const recycler = m_recycler;
+            m_made = nullptr;
+            m_recycler = nullptr;
+            if (recycler(object))
+                m_slots[m_made_slot] = object;
+            return;
+        }
+        keep_slowly(object);
+    }
     // The kept instance of a class slot, reset to a fresh one's state, given up to the
     // caller (null when none).
     WT_Object* take(int slot)
@@ -192,6 +204,8 @@ public:
 
 private:
     static const int kSlots = 128;
+
+    void keep_slowly(WT_Object* object);
 
     WT_Object** m_slots = nullptr;
     int m_count = 0;

@@ -67,6 +67,21 @@ WT_Result WT_Opcode::read_next(WT_File& file, WT_Boolean option_mode)
 
     if (m_stage == New || m_stage == Complete) {
         m_start_depth = file.paren_depth();
+        // Most opcodes are a single byte already decoded and waiting.
+        if (!option_mode) {
+            WT_Byte const* first = file.peek_window(1);
+            WT_Byte const byte = first ? *first : 0;
+            if (first && !WT_File::is_whitespace(byte) && byte != '(' && byte != ')' && byte != '{') {
+                WT_Byte taken;
+                file.read_byte(taken);
+                m_token[0] = byte;
+                m_token[1] = 0;
+                m_token_length = 1;
+                m_type = Single_Byte;
+                m_stage = Complete;
+                return WT_Result::Ok;
+            }
+        }
         m_stage = Skipping_Whitespace;
     }
     for (;;) {

@@ -14,6 +14,9 @@ public:
     WT_Layer& operator=(WT_Layer const& other);
     ~WT_Layer() override {}
 
+    // Takes other's values as a copy of it has them.
+    void assign_as_copy(WT_Layer const& other) { *this = other; }
+
     void set(char const* name, WT_File& file);
     void set(char16_t const* name, WT_File& file);
 

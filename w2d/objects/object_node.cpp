@@ -137,6 +137,15 @@ void WT_Object_Node::set(WT_Object_Node const& other)
     m_name = other.m_name;
 }
 
+void WT_Object_Node::assign_as_copy(WT_Object_Node const& other)
+{
+    if (this == &other)
+        return;
+    WT_Attribute::operator=(other);
+    set(other);
+    m_previous_number = -1;
+}
+
 WT_Result WT_Object_Node::materialize(WT_Opcode const& opcode, WT_File& file)
 {
     switch (opcode.type()) {

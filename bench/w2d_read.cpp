@@ -2,8 +2,9 @@
 // uncompressed and zlib-compressed, beside a plain zlib inflate of the same compressed bytes.
 // read_over_inflate is the compressed read's time over the inflate's, measured in this run:
 // what the object layer adds on top of decompression. Two pages: a million short polylines,
-// and a mix of what plotted drawings hold. rss_growth_kb is the resident memory the read
-// added (from the process's own counters), which must not follow the object count.
+// and a mix of what plotted drawings hold. rss_kb is the process's resident memory after a
+// read (the pages included) and rss_growth_kb what a read added, from the process's own
+// counters: neither may follow the object count.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -198,18 +199,21 @@ void read_benchmark(benchmark::State& state, std::string const& page, std::strin
     double read = 1e9;
     int objects = 0;
     long growth = 0;
+    long resident = 0;
     for (auto _ : state) {
         long const before = tsf_test::resident_kb();
         auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(objects = read_page(page));
         read = std::min(read, seconds_since(start));
-        growth = std::max(growth, tsf_test::resident_kb() - before);
+        resident = tsf_test::resident_kb();
+        growth = std::max(growth, resident - before);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plain.size()));
     state.counters["stream_bytes"] = double(page.size());
     state.counters["objects"] = double(objects);
     state.counters["ns_per_object"] = objects ? read * 1e9 / objects : 0.0;
     state.counters["rss_growth_kb"] = double(growth);
+    state.counters["rss_kb"] = double(resident);
     if (compressed)
         state.counters["read_over_inflate"] = read / inflate;
 }

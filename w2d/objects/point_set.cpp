@@ -354,15 +354,6 @@ void WT_Point_Set::finish_relative_read(WT_File& file)
         transform(file.heuristics().transform());
 }
 
-void WT_Point_Set::finish_absolute_read(WT_File& file)
-{
-    m_next_point = 0;
-    m_transformed = false;
-    m_relative = false;
-    if (file.heuristics().apply_transform())
-        transform(file.heuristics().transform());
-}
-
 WT_Result WT_Point_Set::read_binary_points(WT_File& file, WT_Boolean sixteen)
 {
     WT_Result r = read_binary_count(file);

@@ -115,7 +115,14 @@ protected:
     WT_Logical_Point written_point(WT_File const& file, WT_Integer32 index) const;
     // After a binary list was read into place: absolute, transformed when asked.
     void finish_relative_read(WT_File& file);
-    void finish_absolute_read(WT_File& file);
+    void finish_absolute_read(WT_File& file)
+    {
+        m_next_point = 0;
+        m_transformed = false;
+        m_relative = false;
+        if (file.heuristics().apply_transform())
+            transform(file.heuristics().transform());
+    }
 
     WT_Integer32 m_count;
     WT_Integer32 m_allocated; // 0: the points are borrowed (or there are none)

@@ -301,6 +301,8 @@ private:
             m_actual_read_position = m_logical_read_position += static_cast<WT_Unsigned_Integer32>(count);
         return bytes;
     }
+    // read_relative_points past the window.
+    WT_Result read_relative_points_through(int count, WT_Boolean sixteen, WT_Logical_Point* points);
     template <class T>
     WT_Result read_decoded(int count, int size, T* out, void (*decode)(int, WT_Byte const*, T*));
     // WT_File::read past the window: put-back, pending skips, the raw stream.

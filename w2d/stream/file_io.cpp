@@ -544,7 +544,7 @@ namespace {
 // Relative points from bytes made absolute against the running point (x, y), which ends on
 // the last.
 template <bool Sixteen>
-void accumulate(int count, WT_Byte const* bytes, WT_Logical_Point* points, WT_Logical_Point& current)
+inline __attribute__((always_inline)) void accumulate(int count, WT_Byte const* bytes, WT_Logical_Point* points, WT_Logical_Point& current)
 {
     WT_Unsigned_Integer32 x = static_cast<WT_Unsigned_Integer32>(current.m_x);
     WT_Unsigned_Integer32 y = static_cast<WT_Unsigned_Integer32>(current.m_y);
@@ -572,14 +572,19 @@ WT_Result WT_File::read_relative_points(int count, WT_Boolean sixteen, WT_Logica
     if (count == 0)
         return WT_Result::Ok;
     int const total = count * (sixteen ? 4 : 8);
-    WT_Byte const* bytes = take_window(total);
-    if (bytes) {
+    if (WT_Byte const* bytes = take_window(total)) {
         if (sixteen)
             accumulate<true>(count, bytes, points, m_current_point);
         else
             accumulate<false>(count, bytes, points, m_current_point);
         return WT_Result::Ok;
     }
+    return read_relative_points_through(count, sixteen, points);
+}
+
+WT_Result WT_File::read_relative_points_through(int count, WT_Boolean sixteen, WT_Logical_Point* points)
+{
+    int const total = count * (sixteen ? 4 : 8);
     Raw_Bytes raw(static_cast<std::size_t>(total));
     WT_Result result = read(total, raw.data());
     if (result != WT_Result::Ok)

@@ -330,8 +330,9 @@ struct Single_Byte_Index {
 
 Single_Byte_Index const kSingleByteIndex;
 
-WT_Object* build(Maker maker, WT_Unsigned_Integer16 id, WT_Attribute_State& rendition, WT_Result& result,
-                 WT_Object_Storage* spare)
+inline __attribute__((always_inline)) WT_Object* build(Maker maker, WT_Unsigned_Integer16 id,
+                                                      WT_Attribute_State& rendition, WT_Result& result,
+                                                      WT_Object_Storage* spare)
 {
     WT_Object* object;
     if (spare) {

@@ -287,6 +287,14 @@ public:
     WT_Logical_Point from_relative(WT_Logical_Point const& relative);
 
 private:
+    friend class WT_Opcode; // takes a waiting opcode byte straight from the window
+
+    // Consumes count bytes that peek_window just showed.
+    void consume_window(int count)
+    {
+        m_decompressor->take_ready_window(count);
+        m_actual_read_position = m_logical_read_position += static_cast<WT_Unsigned_Integer32>(count);
+    }
     void install_default_actions(); // default_actions.cpp
     void reset_reader_states();
     WT_Result create_decompressor();
@@ -294,11 +302,9 @@ private:
     // back or pending and that many are there; else null.
     WT_Byte const* take_window(int count)
     {
-        if (!peek_window(count))
-            return nullptr;
-        WT_Byte const* bytes = m_decompressor->take_ready_window(count);
+        WT_Byte const* bytes = peek_window(count);
         if (bytes)
-            m_actual_read_position = m_logical_read_position += static_cast<WT_Unsigned_Integer32>(count);
+            consume_window(count);
         return bytes;
     }
     // read_relative_points past the window.

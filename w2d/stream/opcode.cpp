@@ -72,8 +72,7 @@ WT_Result WT_Opcode::read_next(WT_File& file, WT_Boolean option_mode)
             WT_Byte const* first = file.peek_window(1);
             WT_Byte const byte = first ? *first : 0;
             if (first && !WT_File::is_whitespace(byte) && byte != '(' && byte != ')' && byte != '{') {
-                WT_Byte taken;
-                file.read_byte(taken);
+                file.consume_window(1);
                 m_token[0] = byte;
                 m_token[1] = 0;
                 m_token_length = 1;

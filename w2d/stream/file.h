@@ -410,3 +410,23 @@ private:
     // Set when a block append found where to write; close writes nothing without it.
     WT_Boolean m_append_position_found;
 };
+
+inline WT_Boolean WT_Opcode::take_waiting_single_byte(WT_File& file)
+{
+    if ((m_stage != New && m_stage != Complete) || !file.m_header_read)
+        return false;
+    WT_Byte const* first = file.peek_window(1);
+    if (!first)
+        return false;
+    WT_Byte const byte = *first;
+    if (WT_File::is_whitespace(byte) || byte == '(' || byte == ')' || byte == '{')
+        return false;
+    file.consume_window(1);
+    m_start_depth = file.m_paren_depth;
+    m_token[0] = byte;
+    m_token[1] = 0;
+    m_token_length = 1;
+    m_type = Single_Byte;
+    m_stage = Complete;
+    return true;
+}

@@ -68,19 +68,8 @@ WT_Result WT_Opcode::read_next(WT_File& file, WT_Boolean option_mode)
     if (m_stage == New || m_stage == Complete) {
         m_start_depth = file.paren_depth();
         // Most opcodes are a single byte already decoded and waiting.
-        if (!option_mode) {
-            WT_Byte const* first = file.peek_window(1);
-            WT_Byte const byte = first ? *first : 0;
-            if (first && !WT_File::is_whitespace(byte) && byte != '(' && byte != ')' && byte != '{') {
-                file.consume_window(1);
-                m_token[0] = byte;
-                m_token[1] = 0;
-                m_token_length = 1;
-                m_type = Single_Byte;
-                m_stage = Complete;
-                return WT_Result::Ok;
-            }
-        }
+        if (!option_mode && take_waiting_single_byte(file))
+            return WT_Result::Ok;
         m_stage = Skipping_Whitespace;
     }
     for (;;) {

@@ -57,6 +57,15 @@ std::vector<std::string> expected_forms()
 
 class ObjectLifetime : public ::testing::TestWithParam<Delivery> {};
 
+// The ASCII forms of the objects read (without their ids).
+std::vector<std::string> forms_of(Read_Log const& log)
+{
+    std::vector<std::string> forms;
+    for (std::string const& entry : log.objects)
+        forms.push_back(entry.substr(entry.find(' ') + 1));
+    return forms;
+}
+
 // The objects between the header and the trailer, in their ASCII forms.
 std::vector<std::string> body(std::vector<std::string> const& forms)
 {
@@ -69,9 +78,7 @@ TEST_P(ObjectLifetime, ObjectsOfOneClassInARowReadAsFreshObjects)
     write_w2d_seed("object_runs_binary", stream);
     Read_Log log = read_stream(stream, GetParam());
     EXPECT_EQ(log.end, WT_Result::End_Marker_Reached);
-    std::vector<std::string> forms;
-    for (std::string const& entry : log.objects)
-        forms.push_back(entry.substr(entry.find(' ') + 1));
+    std::vector<std::string> const forms = forms_of(log);
     ASSERT_GE(forms.size(), 2u);
     EXPECT_EQ(body(forms), expected_forms());
 }
@@ -152,9 +159,7 @@ TEST_P(ObjectLifetime, ClassesInterleavedReadAsFreshObjects)
     }
     Read_Log log = read_stream(stream, GetParam());
     EXPECT_EQ(log.end, WT_Result::End_Marker_Reached);
-    std::vector<std::string> forms;
-    for (std::string const& entry : log.objects)
-        forms.push_back(entry.substr(entry.find(' ') + 1));
+    std::vector<std::string> const forms = forms_of(log);
     ASSERT_GE(forms.size(), 2u);
     EXPECT_EQ(body(forms), expected);
 }

@@ -125,7 +125,7 @@ public:
     void set_short_27(WT_Integer16 v) { own(27).m_short_27 = v; }
     WT_Alignment alignment() const { return fields().m_alignment; }
     void set_alignment(WT_Alignment const& v) { own(28).m_alignment = v; }
-    double* reals_29() { return own(29).m_reals_29; }
+    double* reals_29() { return exposed(29).m_reals_29; }
     void set_reals_29(double a, double b)
     {
         Fields& f = own(29);
@@ -133,13 +133,13 @@ public:
     }
     WT_Integer16 short_30() const { return fields().m_short_30; }
     void set_short_30(WT_Integer16 v) { own(30).m_short_30 = v; }
-    double* reals_31() { return own(31).m_reals_31; }
+    double* reals_31() { return exposed(31).m_reals_31; }
     void set_reals_31(double a, double b)
     {
         Fields& f = own(31);
         f.m_reals_31[0] = a, f.m_reals_31[1] = b;
     }
-    WT_Logical_Point* points_32() { return own(32).m_points_32; }
+    WT_Logical_Point* points_32() { return exposed(32).m_points_32; }
     void set_points_32(WT_Logical_Point const& a, WT_Logical_Point const& b)
     {
         Fields& f = own(32);
@@ -147,7 +147,7 @@ public:
     }
     WT_Password password() const { return fields().m_password; }
     void set_password(WT_Password const& v) { own(33).m_password = v; }
-    WT_Integer32* ints_34() { return own(34).m_ints_34; }
+    WT_Integer32* ints_34() { return exposed(34).m_ints_34; }
     void set_ints_34(WT_Integer32 a, WT_Integer32 b, WT_Integer32 c)
     {
         Fields& f = own(34);
@@ -221,6 +221,14 @@ private:
     // The fields to read; the fields to change for row, made this object's own first.
     Fields const& fields() const;
     Fields& own(int row);
+    // The same for fields handed out by pointer: they are never shared again, since a copy
+    // would see writes made through the pointer.
+    Fields& exposed(int row)
+    {
+        Fields& f = own(row);
+        m_only_carried = false;
+        return f;
+    }
 
     // Reader stages: 1 format name (ASCII), 2 row 0, 3 row 1, 4 to 37 rows 2 to 35, 38 the
     // closing byte.

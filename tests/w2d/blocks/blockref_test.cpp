@@ -406,3 +406,21 @@ TEST(BlockRef, CopiesKeepTheirOwnValues)
     reformatted.set_format(WT_BlockRef::Null);
     EXPECT_EQ(WT_BlockRef(reformatted).flag_06(), WT_BlockRef::carries(WT_BlockRef::Null, 6) ? 0xFF : 0);
 }
+
+// Fields reached by pointer are the object's own, before and after it is copied.
+TEST(BlockRef, FieldsWrittenThroughPointersStayWithTheirObject)
+{
+    int format = -1;
+    for (int f = WT_BlockRef::Graphics_Hdr; f <= WT_BlockRef::Unnamed && format < 0; ++f)
+        if (WT_BlockRef::carries(f, 34))
+            format = f;
+    ASSERT_GE(format, 0);
+    WT_BlockRef original(format);
+    WT_BlockRef before(original);
+    WT_Integer32* ints = original.ints_34();
+    WT_BlockRef after(original);
+    ints[1] = 9;
+    EXPECT_EQ(original.ints_34()[1], 9);
+    EXPECT_EQ(before.ints_34()[1], 0);
+    EXPECT_EQ(after.ints_34()[1], 0);
+}

@@ -1,7 +1,10 @@
-// Reading a large W2D page through WT_File::process_next_object with the default actions,
+// Reading large W2D pages through WT_File::process_next_object with the default actions,
 // uncompressed and zlib-compressed, beside a plain zlib inflate of the same compressed bytes.
 // read_over_inflate is the compressed read's time over the inflate's, measured in this run:
-// what the object layer adds on top of decompression.
+// what the object layer adds on top of decompression. Two pages: a million short polylines,
+// and a mix of what plotted drawings hold. rss_kb is the process's resident memory after a
+// read (the pages included) and rss_growth_kb what a read added, from the process's own
+// counters: neither may follow the object count.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,10 +12,20 @@
 #include <vector>
 #include <zlib.h>
 
+#include "tests/support/resident_memory.h"
 #include "tests/w2d/support/memory_stream.h"
 #include "w2d/objects/color.h"
+#include "w2d/objects/contour_set.h"
+#include "w2d/objects/ellipse.h"
+#include "w2d/objects/font.h"
+#include "w2d/objects/image.h"
 #include "w2d/objects/layer.h"
+#include "w2d/objects/object_node.h"
 #include "w2d/objects/polyline.h"
+#include "w2d/objects/polytriangle.h"
+#include "w2d/objects/text.h"
+#include "w2d/objects/url.h"
+#include "w2d/objects/viewport.h"
 #include "w2d/stream/dictionary.h"
 #include "w2d/stream/file.h"
 
@@ -34,7 +47,69 @@ void fill_page(WT_File& file)
     }
 }
 
-std::string write_page(bool compressed)
+// The mixed page: a plotted sheet's share of text in a few fonts, circles, ellipses and
+// arcs, hatched contours, polytriangles, small images, links, viewports and nodes among
+// its lines; a tenth of the polyline page's records.
+void fill_mixed_page(WT_File& file)
+{
+    static WT_Logical_Point const square[4] = {{0, 0}, {400, 0}, {400, 400}, {0, 400}};
+    static WT_Byte const pixels[16 * 16 * 3] = {};
+    char const* const fonts[] = {"Arial", "Courier New", "Times New Roman"};
+    for (int i = 0; i < kObjects / 10; ++i) {
+        WT_Integer32 const x = i % 1000 * 40, y = i / 1000 * 40;
+        if (i % 500 == 0)
+            file.desired_rendition().viewport() = WT_Viewport(file, i % 1000 == 0 ? "model" : "detail", 4, square);
+        if (i % 200 == 0)
+            file.desired_rendition().object_node() = WT_Object_Node(file, i / 200 % 50, "part");
+        if (i % 100 == 0)
+            file.desired_rendition().url() = WT_URL(WT_URL_Item(i / 100 % 20, "http://example.com/sheet", "sheet"));
+        if (i % 16 == 0)
+            file.desired_rendition().color() = WT_Color(WT_Byte(i % 7 * 40), WT_Byte(i % 5 * 60), WT_Byte(i / 1000 % 256));
+        if (i % 64 == 0)
+            file.desired_rendition().layer() = WT_Layer(file, 1 + i / 64 % 16, "Layer");
+        switch (i % 10) {
+        case 0:
+        case 1: {
+            if (i % 40 == 0) {
+                WT_Font& font = file.desired_rendition().font();
+                font.font_name().string() = WT_String(fonts[i / 40 % 3]);
+                font.height() = WT_Font_Option_Height(100 + i % 3 * 50);
+            }
+            WT_Text(WT_Logical_Point(x, y), WT_String(i % 2 ? "DETAIL A" : "1200 x 450")).serialize(file);
+            break;
+        }
+        case 2: WT_Outline_Ellipse(x, y, 15, 15).serialize(file); break;
+        case 3: WT_Outline_Ellipse(x, y, 30, 12, 0, 16384, 4096).serialize(file); break;
+        case 4: {
+            WT_Logical_Point const p[8] = {{x, y},          {x + 30, y},      {x + 30, y + 30}, {x, y + 30},
+                                           {x + 10, y + 10}, {x + 20, y + 10}, {x + 20, y + 20}, {x + 10, y + 20}};
+            WT_Integer32 const counts[2] = {4, 4};
+            WT_Contour_Set(file, 2, counts, 8, p, true).serialize(file);
+            break;
+        }
+        case 5: {
+            WT_Logical_Point const p[5] = {{x, y}, {x + 9, y}, {x, y + 9}, {x + 9, y + 9}, {x + 4, y + 14}};
+            WT_Polytriangle(5, p, true).serialize(file);
+            break;
+        }
+        case 6:
+            if (i % 100 == 6) {
+                WT_Image(16, 16, WT_Image::RGB, i, nullptr, sizeof(pixels), pixels, WT_Logical_Point(x, y),
+                         WT_Logical_Point(x + 16, y + 16), false)
+                    .serialize(file);
+                break;
+            }
+            [[fallthrough]];
+        default: {
+            WT_Logical_Point const p[3] = {{x, y}, {x + 7, y + 5}, {x + 12, y + 1}};
+            WT_Polyline(i % 10 == 9 ? 3 : 2, p, false).serialize(file);
+            break;
+        }
+        }
+    }
+}
+
+std::string write_page(bool compressed, void (*fill)(WT_File&))
 {
     w2d_test::Memory_Stream stream;
     WT_File file;
@@ -43,14 +118,16 @@ std::string write_page(bool compressed)
     if (file.open() != WT_Result::Ok)
         return std::string();
     file.heuristics().set_allow_data_compression(compressed);
-    fill_page(file);
+    fill(file);
     file.close();
     return stream.written;
 }
 
 struct Pages {
-    std::string plain = write_page(false);
-    std::string compressed = write_page(true);
+    std::string plain = write_page(false, fill_page);
+    std::string compressed = write_page(true, fill_page);
+    std::string mixed_plain = write_page(false, fill_mixed_page);
+    std::string mixed_compressed = write_page(true, fill_mixed_page);
 };
 
 Pages const& pages()
@@ -101,58 +178,92 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Best of a few inflates, for the ratio.
-double inflate_seconds()
+// Best of a few inflates of a page, for its ratio.
+double inflate_seconds(std::string const& compressed)
 {
-    static double const best = [] {
-        std::vector<unsigned char> out(1 << 16);
-        double b = 1e9;
-        for (int i = 0; i < 5; ++i) {
-            auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(inflate_page(pages().compressed, out));
-            b = std::min(b, seconds_since(start));
-        }
-        return b;
-    }();
-    return best;
+    std::vector<unsigned char> out(1 << 16);
+    double b = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(inflate_page(compressed, out));
+        b = std::min(b, seconds_since(start));
+    }
+    return b;
+}
+
+// Reads a page each iteration; counters: the rate of its uncompressed bytes, the time per
+// object and the resident memory the read added; with compressed, read_over_inflate too.
+void read_benchmark(benchmark::State& state, std::string const& page, std::string const& plain, bool compressed)
+{
+    double const inflate = compressed ? inflate_seconds(page) : 0.0;
+    double read = 1e9;
+    int objects = 0;
+    long growth = 0;
+    long resident = 0;
+    for (auto _ : state) {
+        long const before = tsf_test::resident_kb();
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(objects = read_page(page));
+        read = std::min(read, seconds_since(start));
+        resident = tsf_test::resident_kb();
+        growth = std::max(growth, resident - before);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plain.size()));
+    state.counters["stream_bytes"] = double(page.size());
+    state.counters["objects"] = double(objects);
+    state.counters["ns_per_object"] = objects ? read * 1e9 / objects : 0.0;
+    state.counters["rss_growth_kb"] = double(growth);
+    state.counters["rss_kb"] = double(resident);
+    if (compressed)
+        state.counters["read_over_inflate"] = read / inflate;
 }
 
 void ReadUncompressed(benchmark::State& state)
 {
-    std::string const& page = pages().plain;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(read_page(page));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page.size()));
-    state.counters["stream_bytes"] = double(page.size());
+    read_benchmark(state, pages().plain, pages().plain, false);
 }
 BENCHMARK(ReadUncompressed)->Unit(benchmark::kMillisecond);
 
-// Bytes per second count the page's uncompressed size, so the three rates compare directly.
+// Bytes per second count the page's uncompressed size, so the rates compare directly.
 void ReadCompressed(benchmark::State& state)
 {
-    std::string const& page = pages().compressed;
-    double const inflate = inflate_seconds();
-    double read = 1e9;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(read_page(page));
-        read = std::min(read, seconds_since(start));
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pages().plain.size()));
-    state.counters["stream_bytes"] = double(page.size());
-    state.counters["read_over_inflate"] = read / inflate;
+    read_benchmark(state, pages().compressed, pages().plain, true);
 }
 BENCHMARK(ReadCompressed)->Unit(benchmark::kMillisecond);
 
-void InflateOnly(benchmark::State& state)
+void ReadMixedUncompressed(benchmark::State& state)
+{
+    read_benchmark(state, pages().mixed_plain, pages().mixed_plain, false);
+}
+BENCHMARK(ReadMixedUncompressed)->Unit(benchmark::kMillisecond);
+
+void ReadMixedCompressed(benchmark::State& state)
+{
+    read_benchmark(state, pages().mixed_compressed, pages().mixed_plain, true);
+}
+BENCHMARK(ReadMixedCompressed)->Unit(benchmark::kMillisecond);
+
+void inflate_benchmark(benchmark::State& state, std::string const& page)
 {
     std::vector<unsigned char> out(1 << 16);
     std::size_t total = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(total = inflate_page(pages().compressed, out));
+        benchmark::DoNotOptimize(total = inflate_page(page, out));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
+    state.counters["inflated_bytes"] = double(total);
+}
+
+void InflateOnly(benchmark::State& state)
+{
+    inflate_benchmark(state, pages().compressed);
 }
 BENCHMARK(InflateOnly)->Unit(benchmark::kMillisecond);
+
+void InflateMixedOnly(benchmark::State& state)
+{
+    inflate_benchmark(state, pages().mixed_compressed);
+}
+BENCHMARK(InflateMixedOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,10 +4,15 @@
 // Exits non-zero, naming the result, when reading ends in anything but the trailer.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "w2d/objects/color.h"
+#include "w2d/objects/line_pattern.h"
+#include "w2d/objects/origin.h"
+#include "w2d/objects/polytriangle.h"
 #include "w2d/objects/unknown.h"
+#include "w2d/stream/drawing_info.h"
 #include "w2d/stream/file.h"
 
 namespace {
@@ -18,19 +23,16 @@ WT_Result append_to_string(WT_File& file, int size, void const* buffer)
     return WT_Result::Ok;
 }
 
-// The object as a fresh extended ASCII writer puts it, on one line.
-std::string values_of(WT_Object const& object)
+// What write puts through a fresh extended ASCII writer, on one line.
+std::string written(std::function<void(WT_File&)> const& write)
 {
-    // A password's bytes are secret: the dump names the object only.
-    if (object.object_id() == WT_Object::Password_ID)
-        return "(Psswd withheld)";
     std::string text;
     WT_File scratch;
     scratch.set_stream_handle(&text);
     scratch.set_stream_write_action(append_to_string);
     scratch.heuristics().set_allow_binary_data(false);
     scratch.heuristics().set_allow_drawable_merging(false);
-    object.serialize(scratch);
+    write(scratch);
     scratch.flush_delayed_drawable();
     scratch.set_stream_handle(nullptr);
     std::string line;
@@ -44,6 +46,67 @@ std::string values_of(WT_Object const& object)
     while (!line.empty() && line.back() == ' ')
         line.pop_back();
     return line;
+}
+
+// The object as a fresh extended ASCII writer puts it.
+std::string values_of(WT_Object const& object)
+{
+    // A password's bytes are secret: the dump names the object only.
+    if (object.object_id() == WT_Object::Password_ID)
+        return "(Psswd withheld)";
+    return written([&object](WT_File& file) { object.serialize(file); });
+}
+
+std::string point_text(WT_Logical_Point const& point)
+{
+    return std::to_string(point.m_x) + "," + std::to_string(point.m_y);
+}
+
+// The values of objects a fresh ASCII writer puts as nothing or in binary (the header is
+// the stream's own, as read); empty for every other object.
+std::string read_values_of(WT_Object const& object, WT_File const& file)
+{
+    switch (object.object_id()) {
+    case WT_Object::DWF_Header_ID: {
+        WT_Opcode const& opcode = file.current_opcode();
+        WT_Drawing_Info const& info = file.rendition().drawing_info();
+        char version[16];
+        std::snprintf(version, sizeof(version), "%02d.%02d)", static_cast<int>(info.major_revision() % 100),
+                      static_cast<int>(info.minor_revision() % 100));
+        return std::string(reinterpret_cast<char const*>(opcode.token()), static_cast<std::size_t>(opcode.token_length())) +
+               version;
+    }
+    case WT_Object::Origin_ID:
+        return "(Origin " + point_text(static_cast<WT_Origin const&>(object).origin()) + ")";
+    case WT_Object::Group_Begin_ID: {
+        WT_String const& name = static_cast<WT_Group_Begin const&>(object).group_name();
+        std::string text = "(GroupBegin";
+        if (name.length() > 0)
+            text += " " + written([&name](WT_File& scratch) { name.serialize(scratch); });
+        return text + ")";
+    }
+    case WT_Object::Group_End_ID: return "(GroupEnd)";
+    case WT_Object::Line_Pattern_ID: {
+        WT_Integer32 id = static_cast<WT_Line_Pattern const&>(object).pattern_id();
+        return WT_Line_Pattern::name(id) ? std::string() : "(LinePattern " + std::to_string(id) + ")";
+    }
+    case WT_Object::Polytriangle_ID: {
+        WT_Polytriangle const& strip = static_cast<WT_Polytriangle const&>(object);
+        if (strip.count() >= 3)
+            return std::string();
+        std::string text = "T " + std::to_string(strip.count());
+        for (WT_Integer32 i = 0; i < strip.count(); ++i)
+            text += " " + point_text(strip.points()[i]);
+        return text;
+    }
+    default: return std::string();
+    }
+}
+
+std::string described(WT_Object const& object, WT_File const& file)
+{
+    std::string const read = read_values_of(object, file);
+    return read.empty() ? values_of(object) : read;
 }
 
 char const* type_name(WT_Object::WT_Type type)
@@ -114,7 +177,7 @@ int main(int argc, char** argv)
             WT_Opcode_Statistics* statistics = file.opcode_statistics();
             char const* name = statistics ? statistics->name(-1) : nullptr;
             std::printf("%-34s %-11s %3d  %s\n", name && *name ? name : "?", type_name(object->object_type()),
-                        static_cast<int>(object->object_id()), values_of(*object).c_str());
+                        static_cast<int>(object->object_id()), described(*object, file).c_str());
         }
         if (result != WT_Result::Ok)
             break;

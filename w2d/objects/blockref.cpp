@@ -109,10 +109,8 @@ WT_BlockRef::WT_BlockRef() : WT_BlockRef(Null)
 }
 
 WT_BlockRef::WT_BlockRef(WT_Integer32 format)
-    : m_format(format), m_list_entry_size(0), m_directory_index(0), m_file_offset(0), m_block_size(0), m_flag_06(0),
-      m_flag_07(0), m_int_11(0), m_flag_15(0), m_int_21(0), m_flag_22(0), m_flag_23(0), m_flag_24(0), m_real_25(0.0),
-      m_short_27(0), m_reals_29{0.0, 0.0}, m_short_30(0), m_reals_31{0.0, 0.0}, m_ints_34{0, 0, 0}, m_stage(0),
-      m_part(0)
+    : m_format(format), m_list_entry_size(0), m_directory_index(0), m_file_offset(0), m_block_size(0),
+      m_only_carried(true), m_stage(0), m_part(0)
 {
 }
 
@@ -135,10 +133,46 @@ void WT_BlockRef::copy_from(WT_BlockRef const& other)
     set_format(other.m_format);
     m_file_offset = other.m_file_offset;
     m_block_size = other.m_block_size;
+    // Fresh fields take other's as they are when other holds nothing beyond its format.
+    if (!m_fields && other.m_only_carried) {
+        m_fields = other.m_fields;
+        return;
+    }
     for (int row = 2; row <= 34; ++row)
         if (carries(m_format, row))
             copy_row(other, row);
-    m_matrix_35.set(other.m_matrix_35);
+    own(35).m_matrix_35.set(other.fields().m_matrix_35);
+}
+
+WT_BlockRef::Fields const& WT_BlockRef::fields() const
+{
+    static Fields const defaults;
+    return m_fields ? *m_fields : defaults;
+}
+
+WT_BlockRef::Fields& WT_BlockRef::own(int row)
+{
+    if (!carries(m_format, row))
+        m_only_carried = false;
+    try {
+        if (!m_fields)
+            m_fields = std::make_shared<Fields>();
+        else if (m_fields.use_count() > 1)
+            m_fields = std::make_shared<Fields>(*m_fields);
+    } catch (std::bad_alloc const&) {
+        throw WT_Result::No_Memory;
+    }
+    return *m_fields;
+}
+
+void WT_BlockRef::share_fields_if_same(WT_BlockRef const& other)
+{
+    if (m_fields == other.m_fields || m_format != other.m_format || !m_only_carried || !other.m_only_carried)
+        return;
+    for (int row = 2; row < kRowCount; ++row)
+        if (carries(m_format, row) && !row_equals(other, row))
+            return;
+    m_fields = other.m_fields;
 }
 
 void WT_BlockRef::copy_row(WT_BlockRef const& other, int row)
@@ -159,16 +193,18 @@ void WT_BlockRef::copy_row(WT_BlockRef const& other, int row)
         *f = *other.flag(row);
         return;
     }
+    Fields& f = own(row);
+    Fields const& o = other.fields();
     switch (row) {
-    case 11: m_int_11 = other.m_int_11; break;
-    case 21: m_int_21 = other.m_int_21; break;
-    case 25: m_real_25 = other.m_real_25; break;
-    case 27: m_short_27 = other.m_short_27; break;
-    case 29: std::memcpy(m_reals_29, other.m_reals_29, sizeof(m_reals_29)); break;
-    case 30: m_short_30 = other.m_short_30; break;
-    case 31: std::memcpy(m_reals_31, other.m_reals_31, sizeof(m_reals_31)); break;
-    case 32: m_points_32[0] = other.m_points_32[0], m_points_32[1] = other.m_points_32[1]; break;
-    case 34: std::memcpy(m_ints_34, other.m_ints_34, sizeof(m_ints_34)); break;
+    case 11: f.m_int_11 = o.m_int_11; break;
+    case 21: f.m_int_21 = o.m_int_21; break;
+    case 25: f.m_real_25 = o.m_real_25; break;
+    case 27: f.m_short_27 = o.m_short_27; break;
+    case 29: std::memcpy(f.m_reals_29, o.m_reals_29, sizeof(f.m_reals_29)); break;
+    case 30: f.m_short_30 = o.m_short_30; break;
+    case 31: std::memcpy(f.m_reals_31, o.m_reals_31, sizeof(f.m_reals_31)); break;
+    case 32: f.m_points_32[0] = o.m_points_32[0], f.m_points_32[1] = o.m_points_32[1]; break;
+    case 34: std::memcpy(f.m_ints_34, o.m_ints_34, sizeof(f.m_ints_34)); break;
     default: break;
     }
 }
@@ -196,6 +232,9 @@ WT_Boolean WT_BlockRef::carries(WT_Integer32 format, int row)
 
 void WT_BlockRef::set_format(WT_Integer32 format)
 {
+    // Fields set for the old format may lie outside the new one's rows.
+    if (format != m_format && m_fields)
+        m_only_carried = false;
     m_format = format;
     update_list_entry_size();
 }
@@ -213,38 +252,48 @@ WT_Integer32 WT_BlockRef::binary_operand_size(WT_Boolean list_entry) const
 
 WT_Object* WT_BlockRef::field_object(int row)
 {
+    return field_in(own(row), row);
+}
+
+WT_Object* WT_BlockRef::field_in(Fields& f, int row)
+{
     switch (row) {
-    case 2: return &m_block_guid;
-    case 3: return &m_time_03;
-    case 4: return &m_time_04;
-    case 5: return &m_encryption;
-    case 8: return &m_block_meaning;
-    case 9: return &m_guid_09;
-    case 10: return &m_guid_10;
-    case 12: return &m_time_12;
-    case 13: return &m_guid_13;
-    case 14: return &m_time_14;
-    case 16: return &m_time_16;
-    case 17: return &m_guid_17;
-    case 18: return &m_time_18;
-    case 19: return &m_guid_19;
-    case 20: return &m_time_20;
-    case 26: return &m_orientation;
-    case 28: return &m_alignment;
-    case 33: return &m_password;
+    case 2: return &f.m_block_guid;
+    case 3: return &f.m_time_03;
+    case 4: return &f.m_time_04;
+    case 5: return &f.m_encryption;
+    case 8: return &f.m_block_meaning;
+    case 9: return &f.m_guid_09;
+    case 10: return &f.m_guid_10;
+    case 12: return &f.m_time_12;
+    case 13: return &f.m_guid_13;
+    case 14: return &f.m_time_14;
+    case 16: return &f.m_time_16;
+    case 17: return &f.m_guid_17;
+    case 18: return &f.m_time_18;
+    case 19: return &f.m_guid_19;
+    case 20: return &f.m_time_20;
+    case 26: return &f.m_orientation;
+    case 28: return &f.m_alignment;
+    case 33: return &f.m_password;
     default: return nullptr;
     }
 }
 
 WT_Byte* WT_BlockRef::flag(int row)
 {
+    return flag_in(own(row), row);
+}
+
+WT_Byte* WT_BlockRef::flag_in(Fields& f, int row)
+{
     switch (row) {
-    case 6: return &m_flag_06;
-    case 7: return &m_flag_07;
-    case 15: return &m_flag_15;
-    case 22: return &m_flag_22;
-    case 23: return &m_flag_23;
-    case 24: return &m_flag_24;
+    case 6: return &f.m_flag_06;
+    case 7: return &f.m_flag_07;
+    case 15: return &f.m_flag_15;
+    case 22: return &f.m_flag_22;
+    case 23: return &f.m_flag_23;
+    case 24: return &f.m_flag_24;
     default: return nullptr;
     }
 }
@@ -258,6 +307,7 @@ WT_Result WT_BlockRef::serialize(WT_File& file) const
 
 WT_Result WT_BlockRef::write_row(WT_File& file, int row, WT_Boolean binary) const
 {
+    Fields const& f = fields();
     if (WT_Object const* field = field_object(row)) {
         if (!binary)
             WT_TRY(file.write(" "));
@@ -281,16 +331,16 @@ WT_Result WT_BlockRef::write_row(WT_File& file, int row, WT_Boolean binary) cons
     }
     case 11:
     case 21: {
-        WT_Integer32 value = row == 11 ? m_int_11 : m_int_21;
+        WT_Integer32 value = row == 11 ? f.m_int_11 : f.m_int_21;
         if (binary)
             return file.write_int32(value);
         WT_TRY(file.write_padded_ascii(value));
         return file.write(" ");
     }
-    case 25: return binary ? write_double(file, m_real_25) : file.write_padded_ascii_double(m_real_25);
+    case 25: return binary ? write_double(file, f.m_real_25) : file.write_padded_ascii_double(f.m_real_25);
     case 27:
     case 30: {
-        WT_Integer16 value = row == 27 ? m_short_27 : m_short_30;
+        WT_Integer16 value = row == 27 ? f.m_short_27 : f.m_short_30;
         if (binary)
             return file.write_int16(value);
         WT_TRY(file.write_padded_ascii_int16(value));
@@ -298,7 +348,7 @@ WT_Result WT_BlockRef::write_row(WT_File& file, int row, WT_Boolean binary) cons
     }
     case 29:
     case 31: {
-        double const* values = row == 29 ? m_reals_29 : m_reals_31;
+        double const* values = row == 29 ? f.m_reals_29 : f.m_reals_31;
         if (binary)
             return write_doubles(file, values, 2);
         for (int i = 0; i < 2; ++i) {
@@ -309,27 +359,27 @@ WT_Result WT_BlockRef::write_row(WT_File& file, int row, WT_Boolean binary) cons
     }
     case 32:
         if (binary)
-            return file.write_points(2, m_points_32);
+            return file.write_points(2, f.m_points_32);
         for (int i = 0; i < 2; ++i) {
-            WT_TRY(file.write_padded_ascii_point(m_points_32[i]));
+            WT_TRY(file.write_padded_ascii_point(f.m_points_32[i]));
             WT_TRY(file.write(" "));
         }
         return WT_Result::Ok;
     case 34:
         for (int i = 0; i < 3; ++i) {
             if (binary) {
-                WT_TRY(file.write_int32(m_ints_34[i]));
+                WT_TRY(file.write_int32(f.m_ints_34[i]));
             } else {
-                WT_TRY(file.write_padded_ascii(m_ints_34[i]));
+                WT_TRY(file.write_padded_ascii(f.m_ints_34[i]));
                 WT_TRY(file.write(" "));
             }
         }
         return WT_Result::Ok;
     case 35:
         if (binary)
-            return write_doubles(file, m_matrix_35.elements(), 16);
+            return write_doubles(file, f.m_matrix_35.elements(), 16);
         WT_TRY(file.write(" "));
-        WT_TRY(m_matrix_35.write_padded(file));
+        WT_TRY(f.m_matrix_35.write_padded(file));
         return file.write(" ");
     default: return WT_Result::Not_Supported;
     }
@@ -421,19 +471,21 @@ WT_Boolean WT_BlockRef::row_equals(WT_BlockRef const& other, int row) const
     }
     if (WT_Byte const* f = flag(row))
         return *f == *other.flag(row);
+    Fields const& f = fields();
+    Fields const& o = other.fields();
     switch (row) {
-    case 11: return m_int_11 == other.m_int_11;
-    case 21: return m_int_21 == other.m_int_21;
-    case 25: return same_double(m_real_25, other.m_real_25);
-    case 27: return m_short_27 == other.m_short_27;
-    case 29: return same_double(m_reals_29[0], other.m_reals_29[0]) && same_double(m_reals_29[1], other.m_reals_29[1]);
-    case 30: return m_short_30 == other.m_short_30;
-    case 31: return same_double(m_reals_31[0], other.m_reals_31[0]) && same_double(m_reals_31[1], other.m_reals_31[1]);
-    case 32: return m_points_32[0] == other.m_points_32[0] && m_points_32[1] == other.m_points_32[1];
-    case 34: return std::memcmp(m_ints_34, other.m_ints_34, sizeof(m_ints_34)) == 0;
+    case 11: return f.m_int_11 == o.m_int_11;
+    case 21: return f.m_int_21 == o.m_int_21;
+    case 25: return same_double(f.m_real_25, o.m_real_25);
+    case 27: return f.m_short_27 == o.m_short_27;
+    case 29: return same_double(f.m_reals_29[0], o.m_reals_29[0]) && same_double(f.m_reals_29[1], o.m_reals_29[1]);
+    case 30: return f.m_short_30 == o.m_short_30;
+    case 31: return same_double(f.m_reals_31[0], o.m_reals_31[0]) && same_double(f.m_reals_31[1], o.m_reals_31[1]);
+    case 32: return f.m_points_32[0] == o.m_points_32[0] && f.m_points_32[1] == o.m_points_32[1];
+    case 34: return std::memcmp(f.m_ints_34, o.m_ints_34, sizeof(f.m_ints_34)) == 0;
     case 35:
         for (int i = 0; i < 16; ++i)
-            if (!same_double(m_matrix_35.elements()[i], other.m_matrix_35.elements()[i]))
+            if (!same_double(f.m_matrix_35.elements()[i], o.m_matrix_35.elements()[i]))
                 return false;
         return true;
     default: return true;

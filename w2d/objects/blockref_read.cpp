@@ -116,24 +116,24 @@ WT_Result WT_BlockRef::read_row(WT_Opcode const&, WT_File& file, int row, WT_Boo
     switch (row) {
     case 0: return ascii ? file.read_ascii_uint32(m_file_offset) : file.read_uint32(m_file_offset);
     case 1: return ascii ? file.read_ascii_uint32(m_block_size) : file.read_uint32(m_block_size);
-    case 11: return ascii ? file.read_ascii(m_int_11) : file.read_int32(m_int_11);
-    case 21: return ascii ? file.read_ascii(m_int_21) : file.read_int32(m_int_21);
-    case 25: return ascii ? file.read_ascii_double(m_real_25) : read_double(file, m_real_25);
-    case 27: return ascii ? file.read_ascii_int16(m_short_27) : file.read_int16(m_short_27);
-    case 30: return ascii ? file.read_ascii_int16(m_short_30) : file.read_int16(m_short_30);
+    case 11: return ascii ? file.read_ascii(own(row).m_int_11) : file.read_int32(own(row).m_int_11);
+    case 21: return ascii ? file.read_ascii(own(row).m_int_21) : file.read_int32(own(row).m_int_21);
+    case 25: return ascii ? file.read_ascii_double(own(row).m_real_25) : read_double(file, own(row).m_real_25);
+    case 27: return ascii ? file.read_ascii_int16(own(row).m_short_27) : file.read_int16(own(row).m_short_27);
+    case 30: return ascii ? file.read_ascii_int16(own(row).m_short_30) : file.read_int16(own(row).m_short_30);
     case 29:
     case 31:
     case 32:
     {
-        double* reals = row == 29 ? m_reals_29 : m_reals_31;
+        double* reals = row == 29 ? own(row).m_reals_29 : own(row).m_reals_31;
         if (!ascii)
-            return row == 32 ? file.read_points(2, m_points_32) : read_doubles(file, reals, 2);
+            return row == 32 ? file.read_points(2, own(row).m_points_32) : read_doubles(file, reals, 2);
         // Parts: 0 the first number, 1 the space between, 2 the second number.
         while (m_part < 3) {
             if (m_part == 1)
                 WT_TRY(expect_space(file));
             else if (row == 32)
-                WT_TRY(file.read_ascii_point(m_points_32[m_part / 2]));
+                WT_TRY(file.read_ascii_point(own(row).m_points_32[m_part / 2]));
             else
                 WT_TRY(file.read_ascii_double(reals[m_part / 2]));
             ++m_part;
@@ -142,16 +142,16 @@ WT_Result WT_BlockRef::read_row(WT_Opcode const&, WT_File& file, int row, WT_Boo
     }
     case 34:
         while (m_part < 3) {
-            WT_TRY(ascii ? file.read_ascii(m_ints_34[m_part]) : file.read_int32(m_ints_34[m_part]));
+            WT_TRY(ascii ? file.read_ascii(own(row).m_ints_34[m_part]) : file.read_int32(own(row).m_ints_34[m_part]));
             ++m_part;
         }
         return WT_Result::Ok;
     case 35: {
         if (ascii)
-            return m_matrix_35.read(file);
+            return own(row).m_matrix_35.read(file);
         double elements[16];
         WT_TRY(read_doubles(file, elements, 16));
-        m_matrix_35.set(elements);
+        own(row).m_matrix_35.set(elements);
         return WT_Result::Ok;
     }
     default: return WT_Result::Not_Supported;

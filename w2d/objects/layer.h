@@ -14,6 +14,9 @@ public:
     WT_Layer& operator=(WT_Layer const& other);
     ~WT_Layer() override {}
 
+    // Takes other's values as a copy of it has them.
+    void assign_as_copy(WT_Layer const& other) { *this = other; }
+
     void set(char const* name, WT_File& file);
     void set(char16_t const* name, WT_File& file);
 
@@ -48,8 +51,9 @@ public:
     WT_Layer_List() {}
     ~WT_Layer_List() override { remove_all(); }
 
-    // Keeps a copy in front of the others (throws WT_Result::No_Memory).
-    void add(WT_Layer const& layer) { wt_add_copy(*this, layer); }
+    // Keeps a copy in front of the others, dropping an older one of the same number and name
+    // (throws WT_Result::No_Memory).
+    void add(WT_Layer const& layer) { wt_add_definition<WT_Layer, &WT_Layer::layer_num, &WT_Layer::layer_name>(*this, layer); }
     // The newest layer with that number, or null.
     WT_Layer* find_by_number(WT_Integer32 number) const
     {

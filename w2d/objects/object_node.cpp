@@ -63,6 +63,22 @@ void wt_link_in_front(WT_Item_List& list, WT_Item* item)
         list.set_tail(item);
 }
 
+void wt_unlink(WT_Item_List& list, WT_Item* item)
+{
+    WT_Item* before = item->prev();
+    WT_Item* after = item->next();
+    if (before)
+        before->set_next(after);
+    if (after)
+        after->set_previous(before);
+    if (list.head() == item)
+        list.set_head(after);
+    if (list.tail() == item)
+        list.set_tail(before);
+    item->set_next(nullptr);
+    item->set_previous(nullptr);
+}
+
 WT_Object_Node::WT_Object_Node(WT_File& file, WT_Integer32 number, char const* name)
     : m_number(-1), m_previous_number(-1), m_incarnation(-1), m_stage(0)
 {
@@ -119,6 +135,15 @@ void WT_Object_Node::set(WT_Object_Node const& other)
     m_previous_number = m_number;
     m_number = other.m_number;
     m_name = other.m_name;
+}
+
+void WT_Object_Node::assign_as_copy(WT_Object_Node const& other)
+{
+    if (this == &other)
+        return;
+    WT_Attribute::operator=(other);
+    set(other);
+    m_previous_number = -1;
 }
 
 WT_Result WT_Object_Node::materialize(WT_Opcode const& opcode, WT_File& file)

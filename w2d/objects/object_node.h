@@ -27,6 +27,32 @@ void wt_add_copy(WT_Item_List& list, T const& item)
     wt_link_in_front(list, copy);
 }
 
+// Takes item out of the list without deleting it.
+void wt_unlink(WT_Item_List& list, WT_Item* item);
+
+// Entries a new definition is compared with (the newest first).
+const int kDefinitionSearch = 256;
+
+// A copy of item in front of the list, as wt_add_copy; an older entry with the same number
+// and name takes item's values instead and moves to the front, so a stream switching among
+// its definitions keeps one entry for each and the newest of a number or name is still the
+// one found.
+template <class T, WT_Integer32 (T::*Number)() const, WT_String const& (T::*Name)() const>
+void wt_add_definition(WT_Item_List& list, T const& item)
+{
+    int looked = 0;
+    for (WT_Item* entry = list.head(); entry && looked < kDefinitionSearch; entry = entry->next(), ++looked) {
+        T* old = static_cast<T*>(entry);
+        if ((old->*Number)() == (item.*Number)() && (old->*Name)() == (item.*Name)()) {
+            old->assign_as_copy(item);
+            wt_unlink(list, old);
+            wt_link_in_front(list, old);
+            return;
+        }
+    }
+    wt_add_copy(list, item);
+}
+
 // The newest item of the list whose number is number, or null.
 template <class T, WT_Integer32 (T::*Number)() const>
 T* wt_find_by_number(WT_Item_List const& list, WT_Integer32 number)
@@ -54,6 +80,8 @@ public:
     void set(WT_File& file, WT_Integer32 number, char const* name);
     void set(WT_File& file, WT_Integer32 number, char16_t const* name);
     void set(WT_Object_Node const& other);
+    // Takes other's values as a copy of it has them (no previous number).
+    void assign_as_copy(WT_Object_Node const& other);
 
     WT_Integer32 object_node_num() const { return m_number; }
     WT_Integer32 previous_number() const { return m_previous_number; }
@@ -87,8 +115,13 @@ public:
     WT_Object_Node_List() {}
     ~WT_Object_Node_List() override { remove_all(); }
 
-    // Keeps a copy in front of the others (throws WT_Result::No_Memory).
-    void add(WT_Object_Node const& node) { wt_add_copy(*this, node); }
+    // Keeps a copy in front of the others, dropping an older one of the same number and name
+    // (throws WT_Result::No_Memory).
+    void add(WT_Object_Node const& node)
+    {
+        wt_add_definition<WT_Object_Node, &WT_Object_Node::object_node_num, &WT_Object_Node::object_node_name>(*this,
+                                                                                                             node);
+    }
     // The newest node with that number, or null.
     WT_Object_Node* find_by_number(WT_Integer32 number) const
     {

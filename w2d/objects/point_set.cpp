@@ -39,11 +39,6 @@ void WT_Drawable::update_bounds(WT_Point_Set const& set, WT_File* file)
     update_bounds(set.points(), set.count(), file);
 }
 
-WT_Point_Set::WT_Point_Set()
-    : m_count(0), m_allocated(0), m_points(nullptr), m_transformed(false), m_relative(false), m_next_point(0)
-{
-}
-
 WT_Point_Set::WT_Point_Set(WT_Integer32 count, WT_Logical_Point const* points, WT_Boolean copy) : WT_Point_Set()
 {
     set(count, points, copy);
@@ -146,9 +141,19 @@ void WT_Point_Set::make_absolute(WT_File& file)
 {
     if (!m_relative)
         return;
-    reserve(count());
-    for (WT_Integer32 i = 0; i < count(); ++i)
-        m_points[i] = file.from_relative(m_points[i]);
+    WT_Integer32 const n = count();
+    if (m_allocated < n)
+        reserve(n);
+    // The running point stays local: one store per point, not a call.
+    WT_Unsigned_Integer32 x = static_cast<WT_Unsigned_Integer32>(file.current_point().m_x);
+    WT_Unsigned_Integer32 y = static_cast<WT_Unsigned_Integer32>(file.current_point().m_y);
+    for (WT_Integer32 i = 0; i < n; ++i) {
+        x += static_cast<WT_Unsigned_Integer32>(m_points[i].m_x);
+        y += static_cast<WT_Unsigned_Integer32>(m_points[i].m_y);
+        m_points[i] = WT_Logical_Point(static_cast<WT_Integer32>(x), static_cast<WT_Integer32>(y));
+    }
+    if (n > 0)
+        file.set_current_point(m_points[n - 1]);
     m_relative = false;
 }
 
@@ -360,15 +365,6 @@ void WT_Point_Set::finish_relative_read(WT_File& file)
         transform(file.heuristics().transform());
 }
 
-void WT_Point_Set::finish_absolute_read(WT_File& file)
-{
-    m_next_point = 0;
-    m_transformed = false;
-    m_relative = false;
-    if (file.heuristics().apply_transform())
-        transform(file.heuristics().transform());
-}
-
 WT_Result WT_Point_Set::read_binary_points(WT_File& file, WT_Boolean sixteen)
 {
     WT_Result r = read_binary_count(file);
@@ -378,18 +374,13 @@ WT_Result WT_Point_Set::read_binary_points(WT_File& file, WT_Boolean sixteen)
         WT_Integer32 n = std::min(Slice, m_count - m_next_point);
         if ((r = grow_for(m_next_point + n)) != WT_Result::Ok)
             return r;
-        if (sixteen) {
-            WT_Logical_Point_16 slice[Slice];
-            if ((r = file.read_points_16(n, slice)) != WT_Result::Ok)
-                return r;
-            for (WT_Integer32 i = 0; i < n; ++i)
-                m_points[m_next_point + i] = WT_Logical_Point(slice[i]);
-        } else if ((r = file.read_points(n, m_points + m_next_point)) != WT_Result::Ok) {
+        // Each slice is made absolute as it is decoded, so a resumed read goes on from the
+        // current point the last slice left.
+        if ((r = file.read_relative_points(n, sixteen, m_points + m_next_point)) != WT_Result::Ok)
             return r;
-        }
         m_next_point += n;
     }
-    finish_relative_read(file);
+    finish_absolute_read(file);
     return WT_Result::Ok;
 }
 

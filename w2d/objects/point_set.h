@@ -13,7 +13,10 @@ public:
     // colours of a Gouraud list).
     typedef WT_Result (*Point_Trailer)(WT_File& file, WT_Integer32 index, void const* context);
 
-    WT_Point_Set();
+    WT_Point_Set()
+        : m_count(0), m_allocated(0), m_points(nullptr), m_transformed(false), m_relative(false), m_next_point(0)
+    {
+    }
     // With copy clear the array is borrowed: it must outlive the set and is never changed.
     WT_Point_Set(WT_Integer32 count, WT_Logical_Point const* points, WT_Boolean copy);
     // A copy owns its points, so two sets never free one array.
@@ -24,6 +27,28 @@ public:
     void clear();
     // Throws WT_Result::No_Memory; a negative count or missing points: WT_Result::Bad_Usage.
     void set(WT_Integer32 count, WT_Logical_Point const* points, WT_Boolean copy);
+
+    // Gives up the owned point storage (null when borrowed or none), leaving the set empty;
+    // adopt_storage takes such storage into an empty set as room for the points it reads.
+    WT_Logical_Point* release_storage(WT_Integer32& allocated)
+    {
+        WT_Logical_Point* points = m_allocated ? m_points : nullptr;
+        allocated = m_allocated;
+        m_allocated = m_count = m_next_point = 0;
+        m_points = nullptr;
+        return points;
+    }
+    void adopt_storage(WT_Logical_Point* points, WT_Integer32 allocated)
+    {
+        if (!points)
+            return;
+        if (m_allocated || m_points || m_count) {
+            delete[] points;
+            return;
+        }
+        m_points = points;
+        m_allocated = allocated;
+    }
 
     WT_Integer32 count() const { return m_count > 0 ? m_count : 0; }
     WT_Integer32 allocated() const { return m_allocated; }
@@ -103,7 +128,14 @@ protected:
     }
     // After a binary list was read into place: absolute, transformed when asked.
     void finish_relative_read(WT_File& file);
-    void finish_absolute_read(WT_File& file);
+    void finish_absolute_read(WT_File& file)
+    {
+        m_next_point = 0;
+        m_transformed = false;
+        m_relative = false;
+        if (file.heuristics().apply_transform())
+            transform(file.heuristics().transform());
+    }
 
     WT_Integer32 m_count;
     WT_Integer32 m_allocated; // 0: the points are borrowed (or there are none)

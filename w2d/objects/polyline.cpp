@@ -65,23 +65,17 @@ WT_Result WT_Polyline::materialize(WT_Opcode const& opcode, WT_File& file)
     case Line_16:
     case Line_32:
     case Line_Ascii:
-        if (m_count != 2 || m_allocated < 2) {
+        if (m_allocated < 2) {
             WT_Logical_Point* two = new (std::nothrow) WT_Logical_Point[2];
             if (!two)
                 return WT_Result::No_Memory;
             clear();
             m_points = two;
             m_allocated = 2;
-            m_count = 2;
         }
-        if (op == Line_16) {
-            WT_Logical_Point_16 p[2];
-            if ((r = file.read_points_16(2, p)) != WT_Result::Ok)
-                return r;
-            m_points[0] = WT_Logical_Point(p[0]);
-            m_points[1] = WT_Logical_Point(p[1]);
-        } else if (op == Line_32) {
-            if ((r = file.read_points(2, m_points)) != WT_Result::Ok)
+        m_count = 2;
+        if (op != Line_Ascii) {
+            if ((r = file.read_relative_points(2, op == Line_16, m_points)) != WT_Result::Ok)
                 return r;
         } else {
             WT_Logical_Box box;
@@ -90,10 +84,7 @@ WT_Result WT_Polyline::materialize(WT_Opcode const& opcode, WT_File& file)
             m_points[0] = box.minpt();
             m_points[1] = box.maxpt();
         }
-        if (op == Line_Ascii)
-            finish_absolute_read(file);
-        else
-            finish_relative_read(file);
+        finish_absolute_read(file);
         break;
     default:
         r = read_list(*this, op, file);

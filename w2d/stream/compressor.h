@@ -66,13 +66,16 @@ public:
         return true;
     }
 
-    bool take_ready_byte(WT_Byte& value)
+    // count decoded bytes in place, or null when fewer are waiting; take also consumes them.
+    WT_Byte const* peek_ready_window(int count) const { return count > m_ready_count ? nullptr : m_ready; }
+    WT_Byte const* take_ready_window(int count)
     {
-        if (m_ready_count < 1)
-            return false;
-        value = *m_ready++;
-        --m_ready_count;
-        return true;
+        if (count > m_ready_count)
+            return nullptr;
+        WT_Byte const* bytes = m_ready;
+        m_ready += count;
+        m_ready_count -= count;
+        return bytes;
     }
 
 protected:

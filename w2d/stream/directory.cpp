@@ -27,7 +27,11 @@ WT_Directory::~WT_Directory()
 
 WT_Result WT_Directory::add(WT_BlockRef const& block_ref)
 {
-    return wt_block_io::append_copy(*this, block_ref);
+    WT_BlockRef* previous = last();
+    WT_Result result = wt_block_io::append_copy(*this, block_ref);
+    if (result == WT_Result::Ok && previous && last() != previous)
+        last()->share_fields_if_same(*previous);
+    return result;
 }
 
 void WT_Directory::set(WT_Directory const& other)

@@ -3,7 +3,7 @@
 // WT_Unknown, single bytes fail with Unknown_Opcode).
 #include <cstring>
 #include <new>
-#include <typeinfo>
+#include <type_traits>
 
 #include "w2d/objects/block_fields.h"
 #include "w2d/objects/blockref.h"
@@ -21,6 +21,7 @@
 #include "w2d/objects/origin.h"
 #include "w2d/objects/pen_pattern.h"
 #include "w2d/objects/png_group4_image.h"
+#include "w2d/objects/point_set.h"
 #include "w2d/objects/polymarker.h"
 #include "w2d/objects/polytriangle.h"
 #include "w2d/objects/polyline.h"
@@ -42,19 +43,63 @@ namespace {
 // fill decides the fill-dependent opcodes; spare: storage to build into when it fits.
 typedef WT_Object* (*Maker)(WT_Unsigned_Integer16 id, WT_Attribute_State& rendition, WT_Object_Storage& spare);
 
-// A T in the spare storage when that held a T, else a newly allocated one.
+template <class T>
+int slot_of()
+{
+    static int const slot = WT_Object_Storage::new_slot();
+    return slot;
+}
+
+// Resets a T made by construct in place to a fresh T, keeping its point storage; a T whose
+// fresh state cannot be made is deleted.
+template <class T>
+bool recycle(WT_Object* object)
+{
+    T* typed = static_cast<T*>(object);
+    WT_Logical_Point* points = nullptr;
+    WT_Integer32 allocated = 0;
+    if constexpr (std::is_base_of<WT_Point_Set, T>::value)
+        points = typed->release_storage(allocated);
+    typed->~T();
+    try {
+        new (typed) T();
+    } catch (...) {
+        ::operator delete(typed);
+        delete[] points;
+        return false;
+    }
+    if constexpr (std::is_base_of<WT_Point_Set, T>::value)
+        typed->adopt_storage(points, allocated);
+    return true;
+}
+
+// The kept T of the file when there is one, else a newly allocated one; with arguments the
+// kept instance is rebuilt from them.
 template <class T, class... Args>
 T* construct(WT_Object_Storage& spare, Args... args)
 {
-    if (void* storage = spare.take(typeid(T))) {
+    int const slot = slot_of<T>();
+    T* object = static_cast<T*>(spare.take(slot));
+    if (object && sizeof...(Args) > 0) {
+        WT_Logical_Point* points = nullptr;
+        WT_Integer32 allocated = 0;
+        if constexpr (std::is_base_of<WT_Point_Set, T>::value)
+            points = object->release_storage(allocated);
+        object->~T();
         try {
-            return new (storage) T(args...);
+            new (object) T(args...);
         } catch (...) {
-            ::operator delete(storage);
+            ::operator delete(object);
+            delete[] points;
             throw;
         }
+        if constexpr (std::is_base_of<WT_Point_Set, T>::value)
+            object->adopt_storage(points, allocated);
     }
-    return new (std::nothrow) T(args...);
+    if (!object && !(object = new (std::nothrow) T(args...)))
+        return nullptr;
+    spare.made(object, slot, recycle<T>);
+    return object;
 }
 
 template <class T>
@@ -265,7 +310,7 @@ const int kUnknownExtendedBinary = 302;
 void count(WT_File& file, int index)
 {
     if (WT_Opcode_Statistics* statistics = file.opcode_statistics())
-        statistics->count(index);
+        statistics->count(index, file.opcode_start());
 }
 
 // The single-byte rows by opcode byte (the first row of a byte wins), so a lookup costs no
@@ -283,18 +328,19 @@ struct Single_Byte_Index {
     }
 };
 
-Single_Byte_Index const& single_byte_index()
-{
-    static Single_Byte_Index const index;
-    return index;
-}
+Single_Byte_Index const kSingleByteIndex;
 
-WT_Object* build(Maker maker, WT_Unsigned_Integer16 id, WT_Attribute_State& rendition, WT_Result& result,
-                 WT_Object_Storage* spare)
+inline __attribute__((always_inline)) WT_Object* build(Maker maker, WT_Unsigned_Integer16 id,
+                                                      WT_Attribute_State& rendition, WT_Result& result,
+                                                      WT_Object_Storage* spare)
 {
-    WT_Object_Storage none;
-    WT_Object_Storage& storage = spare ? *spare : none;
-    WT_Object* object = maker ? maker(id, rendition, storage) : construct<WT_Unknown>(storage);
+    WT_Object* object;
+    if (spare) {
+        object = maker ? maker(id, rendition, *spare) : construct<WT_Unknown>(*spare);
+    } else {
+        WT_Object_Storage none;
+        object = maker ? maker(id, rendition, none) : construct<WT_Unknown>(none);
+    }
     if (!object)
         result = WT_Result::No_Memory;
     return object;
@@ -310,7 +356,7 @@ WT_Object* WT_Opcode::create_object(WT_Attribute_State& rendition, WT_Result& re
     case Single_Byte: {
         WT_Byte byte = m_token[0];
         count(file, byte);
-        if (Maker make = single_byte_index().make[byte])
+        if (Maker make = kSingleByteIndex.make[byte])
             return build(make, 0, rendition, result, spare);
         result = WT_Result::Unknown_Opcode;
         return nullptr;

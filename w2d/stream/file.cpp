@@ -350,11 +350,10 @@ WT_Result WT_File::read_opcode_and_object()
     m_current_object = nullptr;
 
     m_opcode_start = m_logical_read_position;
-    if ((result = m_opcode.read_next(*this)) != WT_Result::Ok)
+    if (!m_opcode.take_waiting_single_byte(*this) && (result = m_opcode.read_next(*this)) != WT_Result::Ok)
         return result;
     ++m_object_count;
     m_current_object = m_opcode.create_object(*m_rendition, result, *this, &m_spare_object);
-    m_spare_object.release();
     return result;
 }
 

@@ -25,6 +25,7 @@
 #include "w2d/stream/actions.h"
 #include "w2d/stream/attribute_state.h"
 #include "w2d/stream/byte_ring.h"
+#include "w2d/stream/compressor.h"
 #include "w2d/stream/directory.h"
 #include "w2d/stream/heuristics.h"
 #include "w2d/stream/object.h"
@@ -34,9 +35,6 @@
 #include "w2d/stream/result.h"
 #include "w2d/stream/stream_string.h"
 #include "w2d/stream/types.h"
-
-class WT_Compressor;
-class WT_Decompressor;
 
 class WT_File {
 public:
@@ -182,7 +180,16 @@ public:
     WT_Result read_raw(int count, int& amount, void* buffer);
     WT_Result skip_raw(int count);
     WT_Result skip_whitespace();
-    static WT_Boolean is_whitespace(WT_Byte byte);
+    static WT_Boolean is_whitespace(WT_Byte b) { return b == 0 || b == 9 || b == 10 || b == 13 || b == 32; }
+    // The next count bytes where they lie when they are decoded and waiting (nothing put
+    // back or pending), not consumed; else null.
+    WT_Byte const* peek_window(int count) const
+    {
+        if (m_logical_read_position != m_actual_read_position || m_read_fifo.count() != 0 || m_compression_kind == 0 ||
+            !m_decompressor)
+            return nullptr;
+        return m_decompressor->peek_ready_window(count);
+    }
     // Consumes bytes until the paren depth falls back to depth, honouring quotes, escapes and
     // nested binary blocks. With collected, every byte consumed is appended to it (nested
     // binary blocks are then read, not skipped), so the caller keeps the opcode whole.
@@ -194,7 +201,14 @@ public:
 
     // Binary readers.
     WT_Result read(WT_Byte& value) { return read_byte(value); }
-    WT_Result read_byte(WT_Byte& value);
+    WT_Result read_byte(WT_Byte& value)
+    {
+        if (WT_Byte const* bytes = take_window(1)) {
+            value = *bytes;
+            return WT_Result::Ok;
+        }
+        return read_through(1, &value);
+    }
     WT_Result read_int16(WT_Integer16& value);
     WT_Result read_uint16(WT_Unsigned_Integer16& value);
     WT_Result read_int32(WT_Integer32& value);
@@ -202,6 +216,9 @@ public:
     WT_Result read_bytes(int count, WT_Byte* bytes);
     WT_Result read_points(int count, WT_Logical_Point* points);
     WT_Result read_points_16(int count, WT_Logical_Point_16* points);
+    // Relative points (32 or 16-bit) made absolute as they are decoded: the current point
+    // moves along them and ends on the last.
+    WT_Result read_relative_points(int count, WT_Boolean sixteen, WT_Logical_Point* points);
     WT_Result read_uint16_array(int count, WT_Unsigned_Integer16* units);
     WT_Result read_rgba(WT_RGBA32& rgba);
     WT_Result read_rgba_list(int count, WT_RGBA32* rgba);
@@ -270,14 +287,34 @@ public:
     WT_Logical_Point from_relative(WT_Logical_Point const& relative);
 
 private:
+    friend class WT_Opcode; // takes a waiting opcode byte straight from the window
+
+    // Consumes count bytes that peek_window just showed.
+    void consume_window(int count)
+    {
+        m_decompressor->take_ready_window(count);
+        m_actual_read_position = m_logical_read_position += static_cast<WT_Unsigned_Integer32>(count);
+    }
     void install_default_actions(); // default_actions.cpp
     void reset_reader_states();
     WT_Result create_decompressor();
-    // Nothing put back or pending inside a compressed block: reads may take the decoder's
-    // waiting bytes directly.
-    WT_Boolean decoded_bytes_first() const;
-    // WT_File::read past the decoder's waiting bytes: put-back, pending skips, the raw stream.
+    // count bytes straight from the decoder's waiting bytes, consumed, when nothing is put
+    // back or pending and that many are there; else null.
+    WT_Byte const* take_window(int count)
+    {
+        WT_Byte const* bytes = peek_window(count);
+        if (bytes)
+            consume_window(count);
+        return bytes;
+    }
+    // read_relative_points past the window.
+    WT_Result read_relative_points_through(int count, WT_Boolean sixteen, WT_Logical_Point* points);
+    template <class T>
+    WT_Result read_decoded(int count, int size, T* out, void (*decode)(int, WT_Byte const*, T*));
+    // WT_File::read past the window: put-back, pending skips, the raw stream.
     WT_Result read_through(int count, void* buffer);
+    // Consumes count stream bytes below the put-back FIFO; consumed reports how many went.
+    WT_Result skip_raw_counted(int count, int& consumed);
     WT_Result read_ascii_digits(WT_Boolean with_sign);
     WT_Result read_ascii_sign(WT_Integer32& stage, WT_Integer32& sign);
     WT_Result pending_skip();
@@ -317,7 +354,7 @@ private:
     WT_Attribute_State* m_rendition;
     WT_Opcode m_opcode;
     WT_Object* m_current_object;
-    WT_Object_Storage m_spare_object; // storage of the last object deleted, for the next
+    WT_Object_Storage m_spare_object; // storage of the objects finished with, for the next of their class
     WT_Layer_List m_layer_list;
     WT_Object_Node_List m_object_node_list;
     WT_Dash_Pattern_List m_dash_pattern_list;
@@ -373,3 +410,23 @@ private:
     // Set when a block append found where to write; close writes nothing without it.
     WT_Boolean m_append_position_found;
 };
+
+inline WT_Boolean WT_Opcode::take_waiting_single_byte(WT_File& file)
+{
+    if ((m_stage != New && m_stage != Complete) || !file.m_header_read)
+        return false;
+    WT_Byte const* first = file.peek_window(1);
+    if (!first)
+        return false;
+    WT_Byte const byte = *first;
+    if (WT_File::is_whitespace(byte) || byte == '(' || byte == ')' || byte == '{')
+        return false;
+    file.consume_window(1);
+    m_start_depth = file.m_paren_depth;
+    m_token[0] = byte;
+    m_token[1] = 0;
+    m_token_length = 1;
+    m_type = Single_Byte;
+    m_stage = Complete;
+    return true;
+}

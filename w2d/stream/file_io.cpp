@@ -32,7 +32,6 @@ public:
         }
     }
     WT_Byte* data() { return m_data; }
-    WT_Byte const& operator[](std::size_t i) const { return m_data[i]; }
 
 private:
     WT_Byte m_small[256];
@@ -103,20 +102,17 @@ WT_Result WT_File::read_raw(int count, int& amount, void* buffer)
     return result;
 }
 
-// Consumes count stream bytes below the put-back FIFO; consumed reports how many went.
-static WT_Result skip_raw_counted(WT_File& file, int count, int& consumed);
-
 WT_Result WT_File::skip_raw(int count)
 {
     int consumed = 0;
-    return skip_raw_counted(*this, count, consumed);
+    return skip_raw_counted(count, consumed);
 }
 
-static WT_Result skip_raw_counted(WT_File& file, int count, int& consumed)
+WT_Result WT_File::skip_raw_counted(int count, int& consumed)
 {
     consumed = 0;
     WT_Result result;
-    if (file.compression_kind() != 0) {
+    if (m_compression_kind != 0) {
         // Decompress into a bounded scratch buffer, whatever the count.
         int amount = 0;
         WT_Byte* scratch = new (std::nothrow) WT_Byte[kScratchSize];
@@ -125,7 +121,7 @@ static WT_Result skip_raw_counted(WT_File& file, int count, int& consumed)
         result = WT_Result::Ok;
         while (consumed < count) {
             int chunk = count - consumed < kScratchSize ? count - consumed : kScratchSize;
-            result = file.read_raw(chunk, amount, scratch);
+            result = read_raw(chunk, amount, scratch);
             consumed += amount;
             if (result != WT_Result::Ok)
                 break;
@@ -137,10 +133,10 @@ static WT_Result skip_raw_counted(WT_File& file, int count, int& consumed)
         delete[] scratch;
         return result;
     }
-    if (file.decompressor() && (result = file.read_compressed_block_end()) != WT_Result::Ok)
+    if (m_decompressor && (result = read_compressed_block_end()) != WT_Result::Ok)
         return result;
     int moved = 0;
-    result = file.stream_seek_action()(file, count, moved);
+    result = m_stream_seek_action(*this, count, moved);
     consumed = (moved > 0 && moved <= count) ? moved : 0;
     return result;
 }
@@ -165,7 +161,7 @@ WT_Result WT_File::pending_skip()
         WT_Unsigned_Integer32 left = m_logical_read_position - m_actual_read_position;
         int chunk = left > 0x40000000u ? 0x40000000 : static_cast<int>(left);
         int consumed = 0;
-        WT_Result result = skip_raw_counted(*this, chunk, consumed);
+        WT_Result result = skip_raw_counted(chunk, consumed);
         m_actual_read_position += static_cast<WT_Unsigned_Integer32>(consumed);
         if (m_actual_read_position == m_logical_read_position)
             break;
@@ -179,19 +175,14 @@ WT_Result WT_File::pending_skip()
     return WT_Result::Ok;
 }
 
-inline WT_Boolean WT_File::decoded_bytes_first() const
-{
-    return m_logical_read_position == m_actual_read_position && m_read_fifo.count() == 0 && m_compression_kind != 0 &&
-           m_decompressor;
-}
-
 WT_Result WT_File::read(int count, void* buffer)
 {
     // Inside a compressed block most reads are served from bytes already decoded.
-    if (count > 0 && decoded_bytes_first() && m_decompressor->take_ready(count, buffer)) {
-        m_logical_read_position += static_cast<WT_Unsigned_Integer32>(count);
-        m_actual_read_position = m_logical_read_position;
-        return WT_Result::Ok;
+    if (count > 0) {
+        if (WT_Byte const* bytes = take_window(count)) {
+            std::memcpy(buffer, bytes, static_cast<std::size_t>(count));
+            return WT_Result::Ok;
+        }
     }
     return read_through(count, buffer);
 }
@@ -335,10 +326,6 @@ WT_Result WT_File::raw_push_back_end_seek(WT_File& file)
     return result == WT_Result::Need_More_Data ? WT_Result(WT_Result::Ok) : result;
 }
 
-WT_Boolean WT_File::is_whitespace(WT_Byte b)
-{
-    return b == 0 || b == 9 || b == 10 || b == 13 || b == 32;
-}
 
 WT_Result WT_File::skip_whitespace()
 {
@@ -438,21 +425,68 @@ WT_Result WT_File::read_byte_block(WT_Integer32 total, std::vector<WT_Byte>& int
 
 // ---- binary readers ----
 
-WT_Result WT_File::read_byte(WT_Byte& value)
+namespace {
+
+WT_Unsigned_Integer16 u16_at(WT_Byte const* p)
 {
-    if (decoded_bytes_first() && m_decompressor->take_ready_byte(value)) {
-        m_actual_read_position = ++m_logical_read_position;
-        return WT_Result::Ok;
+    return static_cast<WT_Unsigned_Integer16>(p[0] | (p[1] << 8));
+}
+
+WT_Unsigned_Integer32 u32_at(WT_Byte const* p)
+{
+    return static_cast<WT_Unsigned_Integer32>(p[0]) | (static_cast<WT_Unsigned_Integer32>(p[1]) << 8) |
+           (static_cast<WT_Unsigned_Integer32>(p[2]) << 16) | (static_cast<WT_Unsigned_Integer32>(p[3]) << 24);
+}
+
+void decode_points(int count, WT_Byte const* p, WT_Logical_Point* points)
+{
+    for (int i = 0; i < count; ++i, p += 8)
+        points[i] = WT_Logical_Point(static_cast<WT_Integer32>(u32_at(p)), static_cast<WT_Integer32>(u32_at(p + 4)));
+}
+
+void decode_points_16(int count, WT_Byte const* p, WT_Logical_Point_16* points)
+{
+    for (int i = 0; i < count; ++i, p += 4)
+        points[i] = WT_Logical_Point_16(static_cast<WT_Integer16>(u16_at(p)), static_cast<WT_Integer16>(u16_at(p + 2)));
+}
+
+void decode_uint16s(int count, WT_Byte const* p, WT_Unsigned_Integer16* units)
+{
+    for (int i = 0; i < count; ++i, p += 2)
+        units[i] = u16_at(p);
+}
+
+} // namespace
+
+// Fixed-size records are decoded where they lie when the window holds them whole, else
+// gathered through the resumable path first.
+template <class T>
+WT_Result WT_File::read_decoded(int count, int size, T* out, void (*decode)(int, WT_Byte const*, T*))
+{
+    int const total = count * size;
+    if (total > 0) {
+        if (WT_Byte const* bytes = take_window(total)) {
+            decode(count, bytes, out);
+            return WT_Result::Ok;
+        }
     }
-    return read_through(1, &value);
+    Raw_Bytes raw(static_cast<std::size_t>(total));
+    WT_Result result = read(total, raw.data());
+    if (result == WT_Result::Ok)
+        decode(count, raw.data(), out);
+    return result;
 }
 
 WT_Result WT_File::read_uint16(WT_Unsigned_Integer16& value)
 {
+    if (WT_Byte const* bytes = take_window(2)) {
+        value = u16_at(bytes);
+        return WT_Result::Ok;
+    }
     WT_Byte b[2];
-    WT_Result result = read(2, b);
+    WT_Result result = read_through(2, b);
     if (result == WT_Result::Ok)
-        value = static_cast<WT_Unsigned_Integer16>(b[0] | (b[1] << 8));
+        value = u16_at(b);
     return result;
 }
 
@@ -467,11 +501,14 @@ WT_Result WT_File::read_int16(WT_Integer16& value)
 
 WT_Result WT_File::read_uint32(WT_Unsigned_Integer32& value)
 {
+    if (WT_Byte const* bytes = take_window(4)) {
+        value = u32_at(bytes);
+        return WT_Result::Ok;
+    }
     WT_Byte b[4];
-    WT_Result result = read(4, b);
+    WT_Result result = read_through(4, b);
     if (result == WT_Result::Ok)
-        value = static_cast<WT_Unsigned_Integer32>(b[0]) | (static_cast<WT_Unsigned_Integer32>(b[1]) << 8) |
-                (static_cast<WT_Unsigned_Integer32>(b[2]) << 16) | (static_cast<WT_Unsigned_Integer32>(b[3]) << 24);
+        value = u32_at(b);
     return result;
 }
 
@@ -493,36 +530,70 @@ WT_Result WT_File::read_points(int count, WT_Logical_Point* points)
 {
     if (count < 0 || count > 0x0FFFFFFF)
         return WT_Result::Corrupt_Data;
-    Raw_Bytes raw(static_cast<std::size_t>(count) * 8);
-    WT_Result result = read(count * 8, raw.data());
-    if (result != WT_Result::Ok)
-        return result;
-    for (int i = 0; i < count; ++i) {
-        WT_Byte const* p = &raw[static_cast<std::size_t>(i) * 8];
-        auto u32 = [](WT_Byte const* q) {
-            return static_cast<WT_Integer32>(static_cast<WT_Unsigned_Integer32>(q[0]) |
-                                             (static_cast<WT_Unsigned_Integer32>(q[1]) << 8) |
-                                             (static_cast<WT_Unsigned_Integer32>(q[2]) << 16) |
-                                             (static_cast<WT_Unsigned_Integer32>(q[3]) << 24));
-        };
-        points[i] = WT_Logical_Point(u32(p), u32(p + 4));
-    }
-    return WT_Result::Ok;
+    return read_decoded(count, 8, points, decode_points);
 }
 
 WT_Result WT_File::read_points_16(int count, WT_Logical_Point_16* points)
 {
     if (count < 0 || count > 0x1FFFFFFF)
         return WT_Result::Corrupt_Data;
-    Raw_Bytes raw(static_cast<std::size_t>(count) * 4);
-    WT_Result result = read(count * 4, raw.data());
+    return read_decoded(count, 4, points, decode_points_16);
+}
+
+namespace {
+
+// Relative points from bytes made absolute against the running point (x, y), which ends on
+// the last.
+template <bool Sixteen>
+inline __attribute__((always_inline)) void accumulate(int count, WT_Byte const* bytes, WT_Logical_Point* points, WT_Logical_Point& current)
+{
+    WT_Unsigned_Integer32 x = static_cast<WT_Unsigned_Integer32>(current.m_x);
+    WT_Unsigned_Integer32 y = static_cast<WT_Unsigned_Integer32>(current.m_y);
+    for (int i = 0; i < count; ++i) {
+        if (Sixteen) {
+            x += static_cast<WT_Unsigned_Integer32>(static_cast<WT_Integer32>(static_cast<WT_Integer16>(u16_at(bytes))));
+            y += static_cast<WT_Unsigned_Integer32>(static_cast<WT_Integer32>(static_cast<WT_Integer16>(u16_at(bytes + 2))));
+            bytes += 4;
+        } else {
+            x += u32_at(bytes);
+            y += u32_at(bytes + 4);
+            bytes += 8;
+        }
+        points[i] = WT_Logical_Point(static_cast<WT_Integer32>(x), static_cast<WT_Integer32>(y));
+    }
+    current = WT_Logical_Point(static_cast<WT_Integer32>(x), static_cast<WT_Integer32>(y));
+}
+
+} // namespace
+
+WT_Result WT_File::read_relative_points(int count, WT_Boolean sixteen, WT_Logical_Point* points)
+{
+    if (count < 0 || count > 0x0FFFFFFF)
+        return WT_Result::Corrupt_Data;
+    if (count == 0)
+        return WT_Result::Ok;
+    int const total = count * (sixteen ? 4 : 8);
+    if (WT_Byte const* bytes = take_window(total)) {
+        if (sixteen)
+            accumulate<true>(count, bytes, points, m_current_point);
+        else
+            accumulate<false>(count, bytes, points, m_current_point);
+        return WT_Result::Ok;
+    }
+    return read_relative_points_through(count, sixteen, points);
+}
+
+WT_Result WT_File::read_relative_points_through(int count, WT_Boolean sixteen, WT_Logical_Point* points)
+{
+    int const total = count * (sixteen ? 4 : 8);
+    Raw_Bytes raw(static_cast<std::size_t>(total));
+    WT_Result result = read(total, raw.data());
     if (result != WT_Result::Ok)
         return result;
-    for (int i = 0; i < count; ++i) {
-        WT_Byte const* p = &raw[static_cast<std::size_t>(i) * 4];
-        points[i] = WT_Logical_Point_16(static_cast<WT_Integer16>(p[0] | (p[1] << 8)),
-                                        static_cast<WT_Integer16>(p[2] | (p[3] << 8)));
-    }
+    if (sixteen)
+        accumulate<true>(count, raw.data(), points, m_current_point);
+    else
+        accumulate<false>(count, raw.data(), points, m_current_point);
     return WT_Result::Ok;
 }
 
@@ -530,13 +601,7 @@ WT_Result WT_File::read_uint16_array(int count, WT_Unsigned_Integer16* units)
 {
     if (count < 0 || count > 0x3FFFFFFF)
         return WT_Result::Corrupt_Data;
-    Raw_Bytes raw(static_cast<std::size_t>(count) * 2);
-    WT_Result result = read(count * 2, raw.data());
-    if (result != WT_Result::Ok)
-        return result;
-    for (int i = 0; i < count; ++i)
-        units[i] = static_cast<WT_Unsigned_Integer16>(raw[2 * i] | (raw[2 * i + 1] << 8));
-    return WT_Result::Ok;
+    return read_decoded(count, 2, units, decode_uint16s);
 }
 
 WT_Result WT_File::read_rgba(WT_RGBA32& rgba)

@@ -1,26 +1,54 @@
 #include "w2d/stream/object.h"
 
+#include <atomic>
 #include <new>
 
 #include "w2d/stream/file.h"
 #include "w2d/stream/opcode.h"
 
-void WT_Object_Storage::keep(WT_Object* object)
+void WT_Object_Storage::keep_slowly(WT_Object* object)
 {
-    release();
     if (!object)
         return;
-    std::type_info const& type = typeid(*object);
-    void* storage = dynamic_cast<void*>(object);
-    object->~WT_Object();
-    m_storage = storage;
-    m_type = &type;
+    bool const ours = object == m_made && m_recycler;
+    int const slot = m_made_slot;
+    Recycler const recycler = m_recycler;
+    m_made = nullptr;
+    m_recycler = nullptr;
+    if (!ours || slot < 0 || slot >= kSlots) {
+        delete object;
+        return;
+    }
+    if (!m_slots) {
+        m_slots = new (std::nothrow) WT_Object*[kSlots]();
+        if (!m_slots) {
+            delete object;
+            return;
+        }
+        m_count = kSlots;
+    }
+    if (!recycler(object))
+        return; // destroyed: a reset failed
+    if (m_slots[slot])
+        delete m_slots[slot];
+    m_slots[slot] = object;
 }
 
-void WT_Object_Storage::free_storage()
+void WT_Object_Storage::release()
 {
-    ::operator delete(m_storage);
-    m_storage = nullptr;
+    for (int i = 0; i < m_count; ++i)
+        delete m_slots[i];
+    delete[] m_slots;
+    m_slots = nullptr;
+    m_count = 0;
+    m_made = nullptr;
+    m_recycler = nullptr;
+}
+
+int WT_Object_Storage::new_slot()
+{
+    static std::atomic<int> next{0};
+    return next++;
 }
 
 WT_Result WT_Object::skip_operands(WT_Opcode const& opcode, WT_File& file)

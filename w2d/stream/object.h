@@ -150,39 +150,68 @@ protected:
     WT_Boolean m_materialized;
 };
 
-// The storage of a stream object the file has finished with, kept so that the next object of
-// the same class is built into it instead of being allocated (a page repeats a few classes).
-// Only for objects made by the global new (the factory's).
+// The stream objects the file has finished with, one per class, each reset in place so that
+// the next object of its class is that instance (a page repeats a few classes): no
+// allocation, and a point list keeps its capacity. Only for objects the factory made.
 class WT_Object_Storage {
 public:
-    WT_Object_Storage() : m_storage(nullptr), m_type(nullptr) {}
+    // Resets an object of the class it was made for (true), or destroys it (false, its
+    // storage then given back raw through store).
+    typedef bool (*Recycler)(WT_Object* object);
+
+    WT_Object_Storage() {}
     ~WT_Object_Storage() { release(); }
     WT_Object_Storage(WT_Object_Storage const&) = delete;
     WT_Object_Storage& operator=(WT_Object_Storage const&) = delete;
 
-    // Destroys the object and keeps its storage, freeing any kept before.
-    void keep(WT_Object* object);
-    // Gives up the storage when it held an object of type, else null; the caller builds a
-    // type into it.
-    void* take(std::type_info const& type)
+    // Keeps the object for its class when it is the last one made here; any other object
+    // is deleted.
+    void keep(WT_Object* object)
     {
-        if (!m_storage || (m_type != &type && *m_type != type))
+        if (object && object == m_made && m_recycler && static_cast<unsigned>(m_made_slot) < static_cast<unsigned>(m_count) &&
+            !m_slots[m_made_slot]) {
+            Recycler const recycler = m_recycler;
+            m_made = nullptr;
+            m_recycler = nullptr;
+            if (recycler(object))
+                m_slots[m_made_slot] = object;
+            return;
+        }
+        keep_slowly(object);
+    }
+    // The kept instance of a class slot, reset to a fresh one's state, given up to the
+    // caller (null when none).
+    WT_Object* take(int slot)
+    {
+        if (static_cast<unsigned>(slot) >= static_cast<unsigned>(m_count))
             return nullptr;
-        void* storage = m_storage;
-        m_storage = nullptr;
-        return storage;
+        WT_Object* object = m_slots[slot];
+        m_slots[slot] = nullptr;
+        return object;
     }
-    void release()
+    // Notes the object just made, with its class slot and how to reset it.
+    void made(WT_Object* object, int slot, Recycler recycler)
     {
-        if (m_storage)
-            free_storage();
+        m_made = object;
+        m_made_slot = slot;
+        m_recycler = recycler;
     }
+    // Frees everything kept.
+    void release();
+
+    // A new class slot (each class takes one the first time it is made).
+    static int new_slot();
 
 private:
-    void free_storage();
+    static const int kSlots = 128;
 
-    void* m_storage;
-    std::type_info const* m_type;
+    void keep_slowly(WT_Object* object);
+
+    WT_Object** m_slots = nullptr;
+    int m_count = 0;
+    WT_Object* m_made = nullptr;
+    int m_made_slot = -1;
+    Recycler m_recycler = nullptr;
 };
 
 class WT_Attribute : public WT_Object {

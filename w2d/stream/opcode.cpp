@@ -67,6 +67,9 @@ WT_Result WT_Opcode::read_next(WT_File& file, WT_Boolean option_mode)
 
     if (m_stage == New || m_stage == Complete) {
         m_start_depth = file.paren_depth();
+        // Most opcodes are a single byte already decoded and waiting.
+        if (!option_mode && take_waiting_single_byte(file))
+            return WT_Result::Ok;
         m_stage = Skipping_Whitespace;
     }
     for (;;) {

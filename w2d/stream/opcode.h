@@ -26,6 +26,9 @@ public:
 
     // Resumable: Need_More_Data keeps the bytes gathered so far.
     WT_Result read_next(WT_File& file, WT_Boolean option_mode = false);
+    // What read_next does for a single-byte opcode already decoded and waiting (past the
+    // header, between opcodes); false, with nothing taken, for everything else.
+    inline WT_Boolean take_waiting_single_byte(WT_File& file);
 
     // The factory: a new object for this opcode (owned by the caller), or null with the
     // reason in result. Counts the opcode in the file's statistics. With spare, an object of

@@ -66,13 +66,7 @@ WT_Opcode_Statistics::WT_Opcode_Statistics(WT_File* file) : m_last_start(0), m_c
 
 void WT_Opcode_Statistics::count(int index)
 {
-    if (index < 0 || index >= kIndexCount)
-        return;
-    WT_Unsigned_Integer32 start = m_file ? m_file->opcode_start() : 0;
-    m_byte_totals[m_current_index] += start - m_last_start;
-    m_last_start = start;
-    m_current_index = index;
-    m_counts[index] += 1;
+    count(index, m_file ? m_file->opcode_start() : 0);
 }
 
 char const* WT_Opcode_Statistics::name(int index) const

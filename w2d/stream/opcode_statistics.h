@@ -12,6 +12,16 @@ struct WT_Opcode_Statistics {
 
     // Credits the bytes since the previous opcode to it and counts a new one at index.
     void count(int index);
+    // The same with the opcode's start given (the file's opcode start).
+    void count(int index, WT_Unsigned_Integer32 start)
+    {
+        if (index < 0 || index >= kIndexCount)
+            return;
+        m_byte_totals[m_current_index] += start - m_last_start;
+        m_last_start = start;
+        m_current_index = index;
+        m_counts[index] += 1;
+    }
     // Name of the opcodes counted at index (negative: the current index); "" for an index no
     // opcode uses, null outside 0 to 368.
     char const* name(int index) const;

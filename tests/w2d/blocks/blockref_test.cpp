@@ -377,3 +377,50 @@ TEST(BlockRef, AChangedDesiredBlockReferenceGoesBeforeTheNextObject)
 }
 
 } // namespace
+
+// Copies share their fields until one changes; a copy of fields set outside the format's
+// rows still takes only the rows it carries.
+TEST(BlockRef, CopiesKeepTheirOwnValues)
+{
+    int format = -1;
+    for (int f = WT_BlockRef::Graphics_Hdr; f <= WT_BlockRef::Unnamed && format < 0; ++f)
+        if (WT_BlockRef::carries(f, 6) && !WT_BlockRef::carries(f, 11))
+            format = f;
+    ASSERT_GE(format, 0);
+    WT_BlockRef original(format);
+    original.set_flag_06(0xFF);
+    WT_BlockRef copy(original);
+    EXPECT_TRUE(copy == original);
+    copy.set_flag_06(0);
+    EXPECT_EQ(original.flag_06(), 0xFF);
+    EXPECT_FALSE(copy == original);
+    WT_BlockRef assigned(format);
+    assigned = original;
+    EXPECT_EQ(assigned.flag_06(), 0xFF);
+
+    original.set_int_11(42); // not one of the format's rows
+    EXPECT_EQ(WT_BlockRef(original).int_11(), 0);
+    EXPECT_EQ(original.int_11(), 42);
+    WT_BlockRef reformatted(format);
+    reformatted.set_flag_06(0xFF);
+    reformatted.set_format(WT_BlockRef::Null);
+    EXPECT_EQ(WT_BlockRef(reformatted).flag_06(), WT_BlockRef::carries(WT_BlockRef::Null, 6) ? 0xFF : 0);
+}
+
+// Fields reached by pointer are the object's own, before and after it is copied.
+TEST(BlockRef, FieldsWrittenThroughPointersStayWithTheirObject)
+{
+    int format = -1;
+    for (int f = WT_BlockRef::Graphics_Hdr; f <= WT_BlockRef::Unnamed && format < 0; ++f)
+        if (WT_BlockRef::carries(f, 34))
+            format = f;
+    ASSERT_GE(format, 0);
+    WT_BlockRef original(format);
+    WT_BlockRef before(original);
+    WT_Integer32* ints = original.ints_34();
+    WT_BlockRef after(original);
+    ints[1] = 9;
+    EXPECT_EQ(original.ints_34()[1], 9);
+    EXPECT_EQ(before.ints_34()[1], 0);
+    EXPECT_EQ(after.ints_34()[1], 0);
+}

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "tests/support/resident_memory.h"
 #include "tests/support/seeds.h"
 #include "tests/w2d/blocks/block_test_support.h"
 #include "w2d/objects/visibility.h"
@@ -393,3 +394,44 @@ TEST(Directory, DefaultProcessReplacesTheFilesDirectory)
 }
 
 } // namespace
+
+// A million block references read alone, between layer switches: the directory keeps an
+// entry for each, sharing one copy of their repeated fields, in memory far below one full
+// copy per record.
+TEST(Directory, AMillionRepeatedBlockReferencesShareTheirFields)
+{
+    int format = WT_BlockRef::Graphics_Hdr;
+    for (int f = WT_BlockRef::Graphics_Hdr; f <= WT_BlockRef::Signature; ++f)
+        if (WT_BlockRef(f).binary_size(false) < WT_BlockRef(format).binary_size(false))
+            format = f;
+    std::string const record = block_test::write_block_bytes(
+        [format](WT_File& file) {
+            WT_BlockRef block_ref(format);
+            block_ref.set_block_size(7);
+            block_ref.serialize(file);
+        },
+        true);
+    ASSERT_FALSE(record.empty());
+    int const count = 1000000;
+    std::string body = "(Layer 1 Walls)(Layer 2 Doors)";
+    body.reserve(body.size() + std::size_t(count) * (record.size() + 2));
+    for (int i = 0; i < count; ++i) {
+        body += record;
+        body += i % 2 ? "\xAC\x01" : "\xAC\x02";
+    }
+    std::string const stream = w2d_test::header(599) + body + "(EndOfDWF)";
+    w2d_test::Memory_Reader reader(stream, w2d_test::Delivery{"all", 0, false}, false);
+    long const before = tsf_test::resident_kb();
+    WT_Result result;
+    while ((result = reader.file.process_next_object()) == WT_Result::Ok) {
+    }
+    long const growth = tsf_test::resident_kb() - before;
+    EXPECT_EQ(result, WT_Result::End_Marker_Reached);
+    WT_Directory& directory = reader.file.directory_in_place();
+    ASSERT_EQ(directory.count(), count);
+    EXPECT_EQ(directory.first()->block_size(), 7u);
+    EXPECT_TRUE(*directory.first() == *directory.last());
+    EXPECT_EQ(reader.file.layer_list().count(), 4); // each number named and nameless
+    // A full copy per entry took over a gigabyte; the bound leaves room for the sanitizers.
+    EXPECT_LT(growth, 640 * 1024) << growth << " KB for " << record.size() << "-byte records";
+}

@@ -2,6 +2,7 @@
 // that count from the node in effect, the file's lists, resumed reads and bad operands.
 #include <gtest/gtest.h>
 
+#include "tests/support/resident_memory.h"
 #include "tests/w2d/geometry/geometry_support.h"
 #include "w2d/objects/layer.h"
 #include "w2d/objects/origin.h"
@@ -386,3 +387,61 @@ TEST(Definitions, EachFormSeedsTheFuzzer)
 }
 
 } // namespace
+
+namespace {
+
+// Number and name of every entry, newest first.
+template <class T, WT_Integer32 (T::*Number)() const, WT_String const& (T::*Name)() const>
+Texts entries(WT_Item_List const& list)
+{
+    Texts out;
+    for (WT_Item* item = list.head(); item; item = item->next())
+        out.push_back(std::to_string((static_cast<T*>(item)->*Number)()) + ":" + name_of((static_cast<T*>(item)->*Name)()));
+    return out;
+}
+
+} // namespace
+
+// A definition met again replaces its older entry; the newest of each number (and name)
+// is still the one found.
+TEST(DefinitionLists, ARepeatedDefinitionKeepsOneEntry)
+{
+    WT_File file;
+    WT_Layer_List& layers = file.layer_list();
+    for (auto const& d : {std::make_pair(1, "A"), {2, "B"}, {1, "C"}, {1, "A"}, {2, "B"}, {1, "A"}})
+        layers.add(WT_Layer(file, d.first, d.second));
+    EXPECT_EQ((entries<WT_Layer, &WT_Layer::layer_num, &WT_Layer::layer_name>(layers)), (Texts{"1:A", "2:B", "1:C"}));
+    EXPECT_EQ(name_of(layers.find_by_number(1)->layer_name()), "A");
+    EXPECT_EQ(layers.tail(), layers.find_by_number(1)->next()->next());
+
+    WT_Object_Node_List& nodes = file.object_node_list();
+    for (auto const& d : {std::make_pair(4, "A"), {4, "B"}, {5, "A"}, {4, "A"}})
+        nodes.add(WT_Object_Node(file, d.first, d.second));
+    EXPECT_EQ((entries<WT_Object_Node, &WT_Object_Node::object_node_num, &WT_Object_Node::object_node_name>(nodes)),
+              (Texts{"4:A", "5:A", "4:B"}));
+    EXPECT_EQ(nodes.find_by_name(WT_String("A")), nodes.find_by_number(4));
+    EXPECT_EQ(nodes.next_free_number(), 6);
+}
+
+// A million short layer and node switches: the file's lists keep one entry per definition,
+// so memory stays far below one copy per opcode.
+TEST(DefinitionLists, AMillionSwitchesReadInBoundedMemory)
+{
+    std::string body = "(Layer 1 Walls)(Layer 2 Doors)(Node 1 Frame)(Node 2 Glass)";
+    for (int i = 0; i < 250000; ++i)
+        body += bytes_of({0xAC, 1, 0xAC, 2, 'N', 1, 0, 0, 0, 'N', 2, 0, 0, 0});
+    Memory_Reader reader(page(body), Delivery{"all", 0, false}, false);
+    long const before = tsf_test::resident_kb();
+    WT_Result result;
+    int objects = 0;
+    while ((result = reader.file.process_next_object()) == WT_Result::Ok)
+        ++objects;
+    long const growth = tsf_test::resident_kb() - before;
+    EXPECT_EQ(result, WT_Result::End_Marker_Reached);
+    EXPECT_GT(objects, 1000000);
+    EXPECT_EQ(reader.file.layer_list().count(), 4);
+    EXPECT_EQ(reader.file.object_node_list().count(), 4);
+    EXPECT_EQ(name_of(reader.file.layer_list().find_by_number(1)->layer_name()), "");
+    // One copy per opcode took well over 100 MB.
+    EXPECT_LT(growth, 48 * 1024) << growth << " KB";
+}

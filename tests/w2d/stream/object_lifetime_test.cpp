@@ -7,7 +7,12 @@
 
 #include "tests/w2d/support/stream_helpers.h"
 #include "w2d/objects/color.h"
+#include "w2d/objects/contour_set.h"
+#include "w2d/objects/ellipse.h"
+#include "w2d/objects/image.h"
 #include "w2d/objects/polyline.h"
+#include "w2d/objects/polytriangle.h"
+#include "w2d/objects/text.h"
 #include "w2d/objects/unknown.h"
 
 using namespace w2d_test;
@@ -52,6 +57,15 @@ std::vector<std::string> expected_forms()
 
 class ObjectLifetime : public ::testing::TestWithParam<Delivery> {};
 
+// The ASCII forms of the objects read (without their ids).
+std::vector<std::string> forms_of(Read_Log const& log)
+{
+    std::vector<std::string> forms;
+    for (std::string const& entry : log.objects)
+        forms.push_back(entry.substr(entry.find(' ') + 1));
+    return forms;
+}
+
 // The objects between the header and the trailer, in their ASCII forms.
 std::vector<std::string> body(std::vector<std::string> const& forms)
 {
@@ -64,9 +78,7 @@ TEST_P(ObjectLifetime, ObjectsOfOneClassInARowReadAsFreshObjects)
     write_w2d_seed("object_runs_binary", stream);
     Read_Log log = read_stream(stream, GetParam());
     EXPECT_EQ(log.end, WT_Result::End_Marker_Reached);
-    std::vector<std::string> forms;
-    for (std::string const& entry : log.objects)
-        forms.push_back(entry.substr(entry.find(' ') + 1));
+    std::vector<std::string> const forms = forms_of(log);
     ASSERT_GE(forms.size(), 2u);
     EXPECT_EQ(body(forms), expected_forms());
 }
@@ -103,6 +115,53 @@ TEST(ObjectLifetimeDeferred, DeferredDeletionLeavesEveryObjectToTheApplication)
     EXPECT_EQ(distinct.size(), owned.size());
     ASSERT_GE(forms.size(), 2u);
     EXPECT_EQ(body(forms), expected_forms());
+}
+
+// Each class keeps one finished instance while other classes come between: the next of its
+// class carries nothing of the one before (more points, more contours, text, pixels).
+TEST_P(ObjectLifetime, ClassesInterleavedReadAsFreshObjects)
+{
+    static WT_Byte const pixels[2 * 2 * 3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    static WT_Integer32 const two[2] = {3, 2};
+    auto objects = [] {
+        std::vector<std::unique_ptr<WT_Object>> list;
+        list.emplace_back(new WT_Polytriangle(5, kPoints, true));
+        list.emplace_back(new WT_Text(WT_Logical_Point(5, 6), WT_String("first text")));
+        list.emplace_back(new WT_Outline_Ellipse(1, 2, 30, 10, 100, 2000, 300));
+        list.emplace_back(new WT_Image(2, 2, WT_Image::RGB, 7, nullptr, sizeof(pixels), pixels, WT_Logical_Point(0, 0),
+                                       WT_Logical_Point(2, 2), true));
+        list.emplace_back(new WT_Polyline(5, kPoints, true));
+        list.emplace_back(new WT_Polytriangle(3, kPoints + 2, true));
+        list.emplace_back(new WT_Text(WT_Logical_Point(-7, 8), WT_String("2")));
+        list.emplace_back(new WT_Outline_Ellipse(3, 4, 5, 5));
+        list.emplace_back(new WT_Image(1, 1, WT_Image::RGB, 8, nullptr, 3, pixels + 3, WT_Logical_Point(1, 1),
+                                       WT_Logical_Point(3, 3), true));
+        list.emplace_back(new WT_Polyline(2, kPoints + 3, true));
+        return list;
+    };
+    std::string const stream = write_stream([&objects](WT_File& file) {
+        file.heuristics().set_allow_drawable_merging(false);
+        for (auto const& object : objects())
+            object->serialize(file);
+        WT_Contour_Set(file, 2, two, 5, kPoints, true).serialize(file);
+        WT_Polyline(3, kPoints, true).serialize(file);
+        WT_Contour_Set(file, 4, kPoints + 1).serialize(file);
+    });
+    write_w2d_seed("object_classes_interleaved", stream);
+    std::vector<std::string> expected;
+    {
+        WT_File file;
+        for (auto const& object : objects())
+            expected.push_back(ascii_form(*object));
+        expected.push_back(ascii_form(WT_Contour_Set(file, 2, two, 5, kPoints, true)));
+        expected.push_back(ascii_form(WT_Polyline(3, kPoints, true)));
+        expected.push_back(ascii_form(WT_Contour_Set(file, 4, kPoints + 1)));
+    }
+    Read_Log log = read_stream(stream, GetParam());
+    EXPECT_EQ(log.end, WT_Result::End_Marker_Reached);
+    std::vector<std::string> const forms = forms_of(log);
+    ASSERT_GE(forms.size(), 2u);
+    EXPECT_EQ(body(forms), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliveries, ObjectLifetime, ::testing::ValuesIn(deliveries()),

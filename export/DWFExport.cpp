@@ -123,6 +123,20 @@ private:
     size_t m_count;
 };
 
+// Deletes what p holds and clears it; false when the toolkit threw on the way.
+template <class T>
+bool deleteCaught(T*& p)
+{
+    bool ok = true;
+    try {
+        delete p;
+    } catch (...) {
+        ok = false;
+    }
+    p = nullptr;
+    return ok;
+}
+
 } // namespace
 
 // Holds the manager, which is deleted as its own class.
@@ -155,13 +169,7 @@ void CDWFExport::DiscardStream()
 
 bool CDWFExport::ReleasePackage()
 {
-    bool ok = true;
-    try {
-        delete m_global;
-    } catch (...) {
-        ok = false;
-    }
-    m_global = nullptr;
+    bool ok = deleteCaught(m_global);
     if (m_writer) {
         try {
             ok = m_writer->close() && ok;
@@ -169,19 +177,9 @@ bool CDWFExport::ReleasePackage()
         } catch (...) {
             ok = false;
         }
-        try {
-            delete m_writer;
-        } catch (...) {
-            ok = false;
-        }
-        m_writer = nullptr;
+        ok = deleteCaught(m_writer) && ok;
     }
-    try {
-        delete m_package;
-    } catch (...) {
-        ok = false;
-    }
-    m_package = nullptr;
+    ok = deleteCaught(m_package) && ok;
     m_manager = nullptr;
     return ok;
 }

@@ -217,22 +217,31 @@ HRESULT CTsSaveVectorCore::DrawPoints(const std::vector<double>& points, LONG co
 }
 
 template <class At>
+HRESULT CTsSaveVectorCore::ToTargetPoints(LONG count, At at, std::vector<double>& points) const
+{
+    try {
+        points.resize(static_cast<size_t>(count) * 2);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    for (LONG i = 0; i < count; ++i) {
+        Point p = at(i);
+        points[2 * static_cast<size_t>(i)] = ToTargetX(p.x);
+        points[2 * static_cast<size_t>(i) + 1] = ToTargetY(p.y, false);
+    }
+    return S_OK;
+}
+
+template <class At>
 HRESULT CTsSaveVectorCore::Polygon(LONG count, At at, LONG filled)
 {
     if (!m_target || m_skip || count <= 0)
         return S_OK;
     return TsSaveGuard([&]() -> HRESULT {
         std::vector<double> points;
-        try {
-            points.resize(static_cast<size_t>(count) * 2);
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
-        for (LONG i = 0; i < count; ++i) {
-            Point p = at(i);
-            points[2 * static_cast<size_t>(i)] = ToTargetX(p.x);
-            points[2 * static_cast<size_t>(i) + 1] = ToTargetY(p.y, false);
-        }
+        const HRESULT hr = ToTargetPoints(count, at, points);
+        if (FAILED(hr))
+            return hr;
         return DrawPoints(points, count, isFilled(filled));
     });
 }
@@ -255,16 +264,9 @@ HRESULT CTsSaveVectorCore::PolyPolygon(LONG polygons, const LONG* counts, LONG t
     }
     return TsSaveGuard([&]() -> HRESULT {
         std::vector<double> points;
-        try {
-            points.resize(static_cast<size_t>(total) * 2);
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
-        for (LONG i = 0; i < total; ++i) {
-            Point p = at(i);
-            points[2 * static_cast<size_t>(i)] = ToTargetX(p.x);
-            points[2 * static_cast<size_t>(i) + 1] = ToTargetY(p.y, false);
-        }
+        const HRESULT hr = ToTargetPoints(total, at, points);
+        if (FAILED(hr))
+            return hr;
         return isFilled(filled) ? m_target->DrawPolyPolygon(points.data(), counts, polygons)
                                 : m_target->DrawPolyPolyline(points.data(), counts, polygons);
     });

@@ -60,6 +60,9 @@ protected:
     double Scale() const { return TsTargetScale(*m_target); }
 
 private:
+    // The count points read through at(i), in target units, x and y in turn.
+    template <class At>
+    HRESULT ToTargetPoints(LONG count, At at, std::vector<double>& points) const;
     HRESULT DrawPoints(const std::vector<double>& points, LONG count, bool filled);
 
     CExport* m_target = nullptr;

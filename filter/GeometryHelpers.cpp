@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/com/WideText.h"
 #include "platform/gdi/bitmap.h"
 
 int32_t PointInPolygon(int32_t count, const win32::POINT* p, LONG x, LONG y)
@@ -25,21 +26,6 @@ int32_t PointInPolygon(int32_t count, const win32::POINT* p, LONG x, LONG y)
     return inside;
 }
 
-namespace {
-
-int hexDigit(WCHAR c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
-} // namespace
-
 void DecodeUrlEscapes(const WCHAR* source, WCHAR* destination)
 {
     if (!source || !destination)
@@ -53,7 +39,7 @@ void DecodeUrlEscapes(const WCHAR* source, WCHAR* destination)
             unsigned value = 0;
             bool digits = true;
             for (int k = 0; k < 2 && *source; ++k) {
-                int d = hexDigit(*source++);
+                int d = com::HexDigitValue(*source++);
                 if (d < 0)
                     digits = false;
                 if (digits)

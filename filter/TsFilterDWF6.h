@@ -97,6 +97,7 @@ private:
     void MakePageContainer(ITsChildren& children, int32_t pageNumber);
     HRESULT ImportPackagePage(NodeLoad& load, DWFEPlot::EPlotPage& page);
     void LoadPageFont(NodeLoad& load, const DWFUtil::String& href);
+    void SetUpLinksAndBlockRefs(NodeLoad& load);
     HRESULT SetUpMainBlock(NodeLoad& load, LONG index);
     HRESULT SetUpMarkupBlock(NodeLoad& load);
     HRESULT ReadGraphicResource(NodeLoad& load, DWFEPlot::EPlotPage& page, DWFEPlot::EPlotResource& graphic);

@@ -221,10 +221,7 @@ HRESULT CTsFilterDWF6::LoadNode(NodeLoad& load)
     if (!m_namedViews &&
         SUCCEEDED(TsCreateHostObject(u"TsDocCom.TsNamedViews", IID_ITsNamedViews, reinterpret_cast<void**>(&m_namedViews))))
         TsPutAttribute(m_document, u"NamedViews", TsVariantDispatch(m_namedViews), 2);
-    if (!m_hyperLink &&
-        SUCCEEDED(TsCreateHostObject(u"TsLinkCom.TsHyperLink", IID_ITsHyperLink, reinterpret_cast<void**>(&m_hyperLink))))
-        TsPutAttribute(m_document, u"HyperLink", TsVariantDispatch(m_hyperLink), 2);
-    TsCreateHostObject(u"KelmEngine.TsBlockRefs", IID_ITsBlockRefs, load.blockRefs.OutVoid());
+    SetUpLinksAndBlockRefs(load);
 
     if (m_pageCount > 0) {
         const int32_t pageNumber = TsPageNumberOfNode(load.nodeName);

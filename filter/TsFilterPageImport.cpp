@@ -144,6 +144,16 @@ HRESULT CreateVectorBlock(ITsContainer* node, const VARIANT& index, CTsRef<IDisp
 
 } // namespace
 
+// The document's hyperlink object, made once and shared by its nodes, and the load's block
+// references.
+void CTsFilterDWF6::SetUpLinksAndBlockRefs(NodeLoad& load)
+{
+    if (!m_hyperLink &&
+        SUCCEEDED(TsCreateHostObject(u"TsLinkCom.TsHyperLink", IID_ITsHyperLink, reinterpret_cast<void**>(&m_hyperLink))))
+        TsPutAttribute(m_document, u"HyperLink", TsVariantDispatch(m_hyperLink), 2);
+    TsCreateHostObject(u"KelmEngine.TsBlockRefs", IID_ITsBlockRefs, load.blockRefs.OutVoid());
+}
+
 HRESULT CTsFilterDWF6::SetUpMainBlock(NodeLoad& load, LONG index)
 {
     if (m_vectorBlock)
@@ -318,10 +328,7 @@ HRESULT CTsFilterDWF6::CompleteNode(NodeLoad& load)
 
 HRESULT CTsFilterDWF6::ImportW2DFile(NodeLoad& load, const char* fileName)
 {
-    if (!m_hyperLink &&
-        SUCCEEDED(TsCreateHostObject(u"TsLinkCom.TsHyperLink", IID_ITsHyperLink, reinterpret_cast<void**>(&m_hyperLink))))
-        TsPutAttribute(m_document, u"HyperLink", TsVariantDispatch(m_hyperLink), 2);
-    TsCreateHostObject(u"KelmEngine.TsBlockRefs", IID_ITsBlockRefs, load.blockRefs.OutVoid());
+    SetUpLinksAndBlockRefs(load);
     if (FAILED(SetUpMainBlock(load, 1000)))
         return E_FAIL;
     m_ignoreViewports = 1;

@@ -89,18 +89,25 @@ private:
     VARIANT m_value;
 };
 
+// Runs call with name as a BSTR that lives for the call.
+template <class Call>
+HRESULT TsCallWithName(const char16_t* name, Call call)
+{
+    BSTR bstrName = SysAllocString(name);
+    if (!bstrName)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = call(bstrName);
+    SysFreeString(bstrName);
+    return hr;
+}
+
 // Sets an attribute by name on any host object that has PutAttribute.
 template <class T>
 HRESULT TsPutAttribute(T* target, const char16_t* name, const VARIANT& value, LONG type)
 {
     if (!target)
         return E_POINTER;
-    BSTR bstrName = SysAllocString(name);
-    if (!bstrName)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = target->PutAttribute(bstrName, value, type);
-    SysFreeString(bstrName);
-    return hr;
+    return TsCallWithName(name, [&](BSTR bstrName) { return target->PutAttribute(bstrName, value, type); });
 }
 
 // Reads an attribute by name; value is cleared first.
@@ -110,12 +117,7 @@ HRESULT TsGetAttribute(T* target, const char16_t* name, VARIANT* value)
     VariantInit(value);
     if (!target)
         return E_POINTER;
-    BSTR bstrName = SysAllocString(name);
-    if (!bstrName)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = target->GetAttribute(bstrName, nullptr, value);
-    SysFreeString(bstrName);
-    return hr;
+    return TsCallWithName(name, [&](BSTR bstrName) { return target->GetAttribute(bstrName, nullptr, value); });
 }
 
 // A host object by ProgID, asked for iid; a failure leaves none.

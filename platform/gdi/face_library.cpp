@@ -52,6 +52,18 @@ bool g_library_alive = false;
 // Only outline faces have an EM square to measure and outlines to give.
 bool usable(FT_Face face) { return FT_IS_SCALABLE(face) && face->units_per_EM != 0; }
 
+// A loaded face taken over, or freed when it is not usable.
+std::shared_ptr<Face> adopt(FT_Face ft)
+{
+    if (!usable(ft)) {
+        FT_Done_Face(ft);
+        return nullptr;
+    }
+    auto face = std::make_shared<Face>();
+    face->face = ft;
+    return face;
+}
+
 class Library {
 public:
     Library()
@@ -100,13 +112,9 @@ private:
         FT_Face ft = nullptr;
         if (FT_New_Face(ft_, path.c_str(), index, &ft) != 0)
             return nullptr;
-        if (!usable(ft)) {
-            FT_Done_Face(ft);
-            return nullptr;
-        }
-        auto face = std::make_shared<Face>();
-        face->face = ft;
-        files_[key] = face;
+        std::shared_ptr<Face> face = adopt(ft);
+        if (face)
+            files_[key] = face;
         return face;
     }
 
@@ -223,13 +231,9 @@ std::shared_ptr<Face> load_memory_face(std::shared_ptr<const std::vector<unsigne
     FT_Face loaded = nullptr;
     if (FT_New_Memory_Face(ft, bytes->data(), static_cast<FT_Long>(bytes->size()), 0, &loaded) != 0)
         return nullptr;
-    if (!usable(loaded)) {
-        FT_Done_Face(loaded);
-        return nullptr;
-    }
-    auto face = std::make_shared<Face>();
-    face->face = loaded;
-    face->bytes = std::move(bytes);
+    std::shared_ptr<Face> face = adopt(loaded);
+    if (face)
+        face->bytes = std::move(bytes); // the face reads from them while it lives
     return face;
 }
 

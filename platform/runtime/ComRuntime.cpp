@@ -44,22 +44,11 @@ Runtime& runtime()
     return *r;
 }
 
-int hexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 bool readHex(const char16_t* text, int digits, uint32_t& value)
 {
     value = 0;
     for (int i = 0; i < digits; ++i) {
-        int d = hexDigit(text[i]);
+        int d = com::HexDigitValue(text[i]);
         if (d < 0)
             return false;
         value = (value << 4) | static_cast<uint32_t>(d);

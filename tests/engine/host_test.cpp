@@ -66,6 +66,8 @@ TEST(HostDocument, KeepsAttributesAndChildrenInOrderAndAnswersByKind)
     ASSERT_EQ(doc->GetChild(text(first), nullptr, nullptr, &again), S_OK);
     again->Release();
     EXPECT_EQ(doc->GetChild(text(second), nullptr, nullptr, &again), E_FAIL);
+    EXPECT_EQ(doc->FindChild(u"first"), doc->Child(0));
+    EXPECT_EQ(doc->FindChild(u"second"), nullptr);
     EXPECT_EQ(engine::TreeOf(static_cast<ITsDocument*>(doc)), "1100 Document\n  @Name = \"second\" (0)\n  1102 first\n");
     for (BSTR b : {name, first, second, missing})
         SysFreeString(b);

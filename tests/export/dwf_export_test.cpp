@@ -20,13 +20,9 @@ namespace {
 
 using export_test::export_page;
 using export_test::read_back;
+using export_test::ends_with;
 using export_test::TempFolder;
 using export_test::wide;
-
-bool ends_with(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The W2D members of the package, in archive order.
 std::vector<std::string> w2d_members(const std::string& dir, const std::string& package)

@@ -16,13 +16,9 @@
 
 namespace {
 
+using export_test::ends_with;
 using export_test::TempFolder;
 using export_test::wide;
-
-bool ends_with(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The temporary W2D files in the folder.
 std::vector<std::string> streams_in(const TempFolder& folder)

@@ -34,6 +34,11 @@ private:
 
 std::u16string wide(const std::string& text);
 
+inline bool ends_with(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 struct Member {
     std::string name;
     std::string bytes;

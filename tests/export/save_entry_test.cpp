@@ -209,16 +209,11 @@ Walk containers(int count, const std::function<void(ITsSaveVectorData*)>& draw =
     };
 }
 
-bool endsWith(const std::string& s, const std::string& tail)
-{
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 Strings pageDescriptors(const Unpacked& u)
 {
     Strings out;
     for (const Member& m : u.members)
-        if (endsWith(m.name, "\\descriptor.xml") && m.name != "ePlotGlobal\\descriptor.xml")
+        if (ends_with(m.name, "\\descriptor.xml") && m.name != "ePlotGlobal\\descriptor.xml")
             out.push_back(m.bytes);
     return out;
 }
@@ -235,7 +230,7 @@ double paperWidth(const std::string& descriptor)
 Strings firstPage(const Unpacked& u)
 {
     for (const Member& m : u.members)
-        if (endsWith(m.name, ".w2d"))
+        if (ends_with(m.name, ".w2d"))
             return read_back(m.bytes);
     return {};
 }
@@ -361,7 +356,7 @@ TEST_F(SaveFixture, PackageAsTheToolsSeeIt)
     ASSERT_EQ(u.problems, "");
     EXPECT_EQ(u.members.back().name, "manifest.xml");
     for (const Member& m : u.members) {
-        if (!endsWith(m.name, ".xml"))
+        if (!ends_with(m.name, ".xml"))
             continue;
         std::string messages;
         EXPECT_EQ(tsf_test::xmllintStatus(m.bytes, &messages), 0) << m.name << ": " << messages;

@@ -210,15 +210,7 @@ protected:
 
     static engine::CHostNode* child(engine::CHostNode* parent, const std::u16string& name)
     {
-        if (!parent)
-            return nullptr;
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_BSTR;
-        v.bstrVal = SysAllocString(name.c_str());
-        engine::CHostNode* found = parent->FindChild(v);
-        VariantClear(&v);
-        return found;
+        return parent ? parent->FindChild(name) : nullptr;
     }
     engine::CHostNode* contents() const { return child(document_, u"Contents"); }
     engine::CHostNode* node(const std::u16string& name) const { return child(contents(), name); }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/platform/gdi/font_width.h"
 #include "tests/support/eot_stream.h"
 #include "tests/support/seeds.h"
 
@@ -41,18 +42,7 @@ unsigned long read_memory(void* stream, void* buffer, unsigned long size)
     return static_cast<unsigned long>(n);
 }
 
-int32_t width_in(const char16_t* face, const char16_t* text)
-{
-    gdi::Logical_Font font;
-    font.height = 2048;
-    for (int i = 0; face[i] && i < 31; ++i)
-        font.face_name[i] = face[i];
-    auto made = gdi::system_text_measurer().create_font(font);
-    gdi::Text_Extent extent;
-    if (!made || !made->text_extent(text, static_cast<int32_t>(std::char_traits<char16_t>::length(text)), extent))
-        return -1;
-    return extent.cx;
-}
+using gdi_test::width_in;
 
 // The monospaced face loaded under a proportional face's name shows in the measurer.
 bool mono_in_place(const char16_t* face) { return width_in(face, u"iiii") == width_in(face, u"WWWW"); }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/gdi/font_width.h"
+
 namespace {
 
 const char* const kMonoFile = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
@@ -18,19 +20,7 @@ std::vector<char> file_bytes(const char* path)
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int32_t width_in(const char16_t* face, const std::u16string& text)
-{
-    gdi::Logical_Font font;
-    font.height = 2048;
-    for (int i = 0; face[i] && i < 31; ++i)
-        font.face_name[i] = face[i];
-    auto made = gdi::system_text_measurer().create_font(font);
-    EXPECT_TRUE(made);
-    gdi::Text_Extent extent;
-    if (!made || !made->text_extent(text.data(), static_cast<int32_t>(text.size()), extent))
-        return -1;
-    return extent.cx;
-}
+using gdi_test::width_in;
 
 bool fixed_pitch(const char16_t* face) { return width_in(face, u"iiii") == width_in(face, u"WWWW"); }
 

@@ -283,8 +283,6 @@ String& String::operator=(String&& other) noexcept
     return *this;
 }
 
-String::~String() { reset(); }
-
 void String::reset()
 {
     if (m_ownsUtf8)

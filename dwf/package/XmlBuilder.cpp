@@ -24,23 +24,23 @@ String behindColon(const String& text)
     return text.substring(static_cast<unsigned>(colon) + 1);
 }
 
-// The first ':' is there and is not the first character; looked for in the form the text
-// holds, so that the text gains no other form.
-bool colonPastStart(const String& text)
+// Where the first ':' is, in code units of the form the text holds (which it looks in, so
+// that the text gains no other form); -1 without one.
+int firstColon(const String& text)
 {
     if (text.hasUtf8()) {
         const char* s = text.toUtf8();
         const void* colon = std::memchr(s, ':', text.utf8Length());
-        return colon && colon != s;
+        return colon ? static_cast<int>(static_cast<const char*>(colon) - s) : -1;
     }
     if (text.hasUtf16()) {
         const char16_t* s = text.toUtf16();
         const unsigned n = text.utf16Length();
         for (unsigned i = 0; i < n; ++i)
             if (s[i] == u':')
-                return i > 0;
+                return static_cast<int>(i);
     }
-    return false;
+    return -1;
 }
 
 // The leading number of a version text, as the runtime's atof reads it; a value beyond
@@ -136,14 +136,14 @@ bool XmlBuilder::findAttribute(DWFXmlObjects::XmlAttributeObject& attribute, con
     const String& whole = own ? own->writtenName() : none;
     const String* local = own ? &own->storedLocalName() : &none;
     String split;
-    if (local->isEmpty() && colonPastStart(whole)) {
+    if (local->isEmpty() && firstColon(whole) > 0) {
         split = behindColon(String(whole));
         local = &split;
     }
     for (const DWFUtil::XmlParser::Attribute& a : attributes) {
         const String& n = a.name;
         bool match = (!n.isEmpty() && !whole.isEmpty() && n == whole) || (!local->isEmpty() && n == *local);
-        if (!match) {
+        if (!match && firstColon(n) >= 0) {
             const String nl = behindColon(n);
             match = !nl.isEmpty() && ((!whole.isEmpty() && nl == whole) || (!local->isEmpty() && nl == *local));
         }

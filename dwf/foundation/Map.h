@@ -2,6 +2,7 @@
 // Array of key/value pairs kept sorted by key and searched by bisection. Keys are compared
 // with K's own == and <, so String keys order by the form they were made in.
 #include <cstdint>
+#include <new>
 
 #include "dwf/foundation/Vector.h"
 
@@ -108,6 +109,28 @@ private:
         return static_cast<int32_t>(lo) - 1;
     }
 };
+
+// Orders keys with K's own <, as the map above does, for tree maps that many inserts in
+// the middle would make slow here.
+struct KeyLess {
+    template <class K>
+    bool operator()(const K& a, const K& b) const
+    {
+        return a < b;
+    }
+};
+
+// Adds to a tree map keeping a present key's value; a failed allocation is thrown as the
+// toolkit's own result, as the map above throws it.
+template <class Tree, class K, class V>
+void TreeInsert(Tree& tree, const K& key, const V& value)
+{
+    try {
+        tree.emplace(key, value);
+    } catch (const std::bad_alloc&) {
+        throw DWF::DwfResult::OutOfMemory;
+    }
+}
 
 template <class K, class V, int A = 0>
 class Map : public _BaseMap<K, V, A, 0> {

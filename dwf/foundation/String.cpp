@@ -283,8 +283,6 @@ String& String::operator=(String&& other) noexcept
     return *this;
 }
 
-String::~String() { reset(); }
-
 void String::reset()
 {
     if (m_ownsUtf8)
@@ -568,6 +566,9 @@ String String::xmlUnescape() const
 {
     const char16_t* s = toUtf16();
     unsigned n = utf16Length();
+    // Most texts hold no reference: they come back whole, as the loop below would give them.
+    if (!std::char_traits<char16_t>::find(s, n, u'&'))
+        return String(s, true);
     std::u16string out;
     out.reserve(n);
     auto at = [&](unsigned i, const char16_t* word) { return matchesAt(word, i, length16(word)); };

@@ -18,7 +18,12 @@ public:
     String(String&& other) noexcept;
     String& operator=(const String& other);
     String& operator=(String&& other) noexcept;
-    ~String();
+    // Most Strings freed are empty or borrow their text: they skip the call.
+    ~String()
+    {
+        if (m_ownsUtf8 || m_ownsUtf16)
+            reset();
+    }
 
     const char* toUtf8() const;
     const char16_t* toUtf16() const;

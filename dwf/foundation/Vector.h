@@ -79,10 +79,21 @@ protected:
             try {
                 // First, while every old element is intact: value may be one of them.
                 data[slot] = static_cast<U&&>(value);
-                for (uint32_t i = 0; i < slot; ++i)
-                    shift(data[i], m_data[i]);
-                for (uint32_t i = slot; i < m_size; ++i)
-                    shift(data[i + 1], m_data[i]);
+                if constexpr (MovesAsBytes<T>::value && !std::is_trivially_copyable_v<T>) {
+                    // The new slots hold empty objects, nothing to let go of; the old ones are
+                    // left empty so that freeing them frees nothing they handed over.
+                    if (m_size) {
+                        std::memcpy(static_cast<void*>(data), static_cast<const void*>(m_data), sizeof(T) * slot);
+                        std::memcpy(static_cast<void*>(data + slot + 1), static_cast<const void*>(m_data + slot),
+                                    sizeof(T) * (m_size - slot));
+                        std::memset(static_cast<void*>(m_data), 0, sizeof(T) * m_size);
+                    }
+                } else {
+                    for (uint32_t i = 0; i < slot; ++i)
+                        shift(data[i], m_data[i]);
+                    for (uint32_t i = slot; i < m_size; ++i)
+                        shift(data[i + 1], m_data[i]);
+                }
             } catch (...) {
                 delete[] data;
                 throw;

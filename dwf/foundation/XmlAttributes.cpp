@@ -264,18 +264,20 @@ bool XmlListAttribute::addItem(const String& item)
     return fromString(text);
 }
 
-uint32_t XmlListAttribute::tokenize(DWFUtil::Vector<String>& out) const
+namespace {
+
+// Blank-separated tokens of the text in the form it holds (a blank is one byte in UTF-8 and
+// never part of a longer sequence, so both forms split alike).
+template <class C>
+uint32_t splitAtBlanks(const C* s, unsigned n, DWFUtil::Vector<String>& out)
 {
-    String text = toString();
-    const char16_t* s = text.toUtf16();
-    unsigned n = text.utf16Length();
     uint32_t count = 0;
     unsigned i = 0;
     while (i < n) {
-        while (i < n && s[i] == u' ')
+        while (i < n && s[i] == C(' '))
             ++i;
         unsigned start = i;
-        while (i < n && s[i] != u' ')
+        while (i < n && s[i] != C(' '))
             ++i;
         if (i > start) {
             out.push_back(String(s, start, i - start));
@@ -283,6 +285,16 @@ uint32_t XmlListAttribute::tokenize(DWFUtil::Vector<String>& out) const
         }
     }
     return count;
+}
+
+} // namespace
+
+uint32_t XmlListAttribute::tokenize(DWFUtil::Vector<String>& out) const
+{
+    String text = toString();
+    if (text.hasUtf8())
+        return splitAtBlanks(text.toUtf8(), text.utf8Length(), out);
+    return splitAtBlanks(text.toUtf16(), text.utf16Length(), out);
 }
 
 uint32_t XmlListAttribute::itemCount() const

@@ -2,6 +2,8 @@
 // Blank-separated list attributes: the generic list with its item-count rules, and the
 // lists of integers and of doubles, which check each item with an item parser.
 #include <cstdint>
+#include <new>
+#include <string>
 
 #include "dwf/foundation/NumberText.h"
 #include "dwf/foundation/Vector.h"
@@ -82,17 +84,28 @@ public:
     bool add(T value) { return addItem(detail::ItemText(value)); }
 
     // All or nothing: on a refused number the previous text comes back (as a set value).
+    // The items are joined in one buffer and stored once, as adding them one by one gives.
     bool set(const DWFUtil::Vector<T>& values)
     {
         if (!countAllowed(values.size()))
             return false;
-        DWFUtil::String kept = toString();
-        clear();
-        for (const T& v : values)
-            if (!add(v)) {
-                fromString(kept);
-                return false;
+        std::string text;
+        try {
+            for (const T& v : values) {
+                const DWFUtil::String item = detail::ItemText(v);
+                T parsed;
+                if (!m_parser(item, parsed)) {
+                    fromString(toString());
+                    return false;
+                }
+                if (!text.empty())
+                    text += ' ';
+                text.append(item.toUtf8(), item.utf8Length());
             }
+        } catch (const std::bad_alloc&) {
+            throw DWF::DwfResult::OutOfMemory;
+        }
+        fromString(text.empty() ? DWFUtil::String() : DWFUtil::String(text.c_str(), true));
         return true;
     }
 

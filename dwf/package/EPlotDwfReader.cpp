@@ -62,11 +62,11 @@ int32_t EPlotDwfReader::parseDescriptor(const DWFUtil::String& descriptorName, D
 EPlotPageRef EPlotDwfReader::getPage(const DWFUtil::String& descriptorName)
 {
     const DWFUtil::String key = withoutSeparator(descriptorName);
-    auto* cached = m_pageCache.find(descriptorName);
+    auto cached = m_pageCache.find(descriptorName);
     if (cached == m_pageCache.end())
         cached = m_pageCache.find(key);
     if (cached != m_pageCache.end())
-        return cached->value;
+        return cached->second;
 
     DWFUtil::ObjectRef<EPlotPageBuilder> builder;
     const int32_t result = parseDescriptor(descriptorName, builder);
@@ -76,7 +76,7 @@ EPlotPageRef EPlotDwfReader::getPage(const DWFUtil::String& descriptorName)
         throw DWF::DwfResult(static_cast<DWF::DwfResult::Enum>(result));
     EPlotPageRef page = builder->page();
     if (page)
-        m_pageCache.insert(key, page);
+        DWFUtil::TreeInsert(m_pageCache, key, page);
     return page;
 }
 
@@ -114,7 +114,7 @@ DWFUtil::Vector<EPlotPageRef> EPlotDwfReader::getPages()
                     if (!page)
                         throw DWF::DwfResult::MissingPart;
                     m_pages.push_back(page);
-                    m_pagesBySection.insert(section, page);
+                    DWFUtil::TreeInsert(m_pagesBySection, section, page);
                 }
             }
         }

@@ -1,6 +1,8 @@
 #pragma once
 // The package reader the import uses: the generic reader plus the ePlot page descriptors,
 // each parsed once and kept under its member name.
+#include <map>
+
 #include "dwf/foundation/Map.h"
 #include "dwf/foundation/Vector.h"
 #include "dwf/package/EPlotGlobal.h"
@@ -32,8 +34,8 @@ private:
     int32_t parseDescriptor(const DWFUtil::String& descriptorName, DWFUtil::ObjectRef<Builder>& builder);
 
     DWFUtil::Vector<EPlotPageRef> m_pages;
-    DWFUtil::Map<DWFManifest::SectionRef, EPlotPageRef> m_pagesBySection;
-    DWFUtil::Map<DWFUtil::String, EPlotPageRef> m_pageCache;
+    std::map<DWFManifest::SectionRef, EPlotPageRef, DWFUtil::KeyLess> m_pagesBySection;
+    std::map<DWFUtil::String, EPlotPageRef, DWFUtil::KeyLess> m_pageCache;
 };
 
 } // namespace DWFEPlot

@@ -81,7 +81,7 @@ DwfReader::DwfReader(const DWFUtil::String& fileName, const DWFUtil::String& pas
 DwfReader::~DwfReader()
 {
     for (auto& pair : m_records)
-        freeRecord(pair.value);
+        freeRecord(pair.second);
     m_records.clear();
     m_driver.reset();
     if (m_archive) {
@@ -237,10 +237,10 @@ void DwfReader::setTypeInfoName(const DWFUtil::String& name) { m_typeInfoName = 
 
 ArchiveFileInfo* DwfReader::findRecord(const DWFUtil::String& name)
 {
-    auto* pair = m_records.find(name);
+    auto pair = m_records.find(name);
     if (pair == m_records.end() && beginsWithSeparator(name))
         pair = m_records.find(withoutSeparator(name));
-    return pair == m_records.end() ? nullptr : pair->value;
+    return pair == m_records.end() ? nullptr : pair->second;
 }
 
 IStream* DwfReader::openEntryStream(const DWFUtil::String& name, bool keepCopy)
@@ -259,9 +259,8 @@ IStream* DwfReader::openEntryStream(const DWFUtil::String& name, bool keepCopy)
         if (described.code() < 0)
             throw described;
         // The local header must agree with the directory, or the data offset means nothing.
-        if (ZipReaderOpenEntry(m_archive, nullptr) != ZipOk)
+        if (ZipReaderCheckEntry(m_archive) != ZipOk)
             throw DWF::DwfResult(DWF::DwfResult::ZipFailed);
-        ZipReaderCloseEntry(m_archive);
 
         const DWFUtil::String key = withoutSeparator(name);
         record = new (std::nothrow) ArchiveFileInfo();
@@ -286,7 +285,7 @@ IStream* DwfReader::openEntryStream(const DWFUtil::String& name, bool keepCopy)
         record->dataOffset = info.dataOffset;
         record->localHeaderOffset = info.localHeaderOffset;
         try {
-            m_records.insert(key, record);
+            DWFUtil::TreeInsert(m_records, key, record);
         } catch (...) {
             freeRecord(record);
             throw;

@@ -4,6 +4,7 @@
 // all of which it deletes when it is destroyed. A plain object, deleted by its maker; every
 // member stream must be released before the reader is deleted.
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "dwf/foundation/DwfResult.h"
@@ -138,7 +139,7 @@ private:
     uint64_t m_localBytes = 0;
     uint64_t m_consumedBytes = 0;
     int32_t m_state = Complete;
-    DWFUtil::Map<DWFUtil::String, ArchiveFileInfo*> m_records;
+    std::map<DWFUtil::String, ArchiveFileInfo*, DWFUtil::KeyLess> m_records; // one per member opened
     DWFUtil::Map<DWFUtil::String, DWFUtil::String> m_extracted;
     std::unique_ptr<DWFXmlBuilder::XmlBuilderDriver> m_driver; // builder stack and namespaces of a parse
     DWFXmlBuilder::XmlBuilderRef m_rootBuilder;

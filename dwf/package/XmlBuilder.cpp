@@ -24,6 +24,25 @@ String behindColon(const String& text)
     return text.substring(static_cast<unsigned>(colon) + 1);
 }
 
+// Where the first ':' is, in code units of the form the text holds (which it looks in, so
+// that the text gains no other form); -1 without one.
+int firstColon(const String& text)
+{
+    if (text.hasUtf8()) {
+        const char* s = text.toUtf8();
+        const void* colon = std::memchr(s, ':', text.utf8Length());
+        return colon ? static_cast<int>(static_cast<const char*>(colon) - s) : -1;
+    }
+    if (text.hasUtf16()) {
+        const char16_t* s = text.toUtf16();
+        const unsigned n = text.utf16Length();
+        for (unsigned i = 0; i < n; ++i)
+            if (s[i] == u':')
+                return static_cast<int>(i);
+    }
+    return -1;
+}
+
 // The leading number of a version text, as the runtime's atof reads it; a value beyond
 // the double range reads as infinite with its sign.
 double leadingNumber(const String& text)
@@ -110,16 +129,24 @@ void XmlBuilder::registerChild(const char* localName, BuilderFactory factory)
 
 bool XmlBuilder::findAttribute(DWFXmlObjects::XmlAttributeObject& attribute, const AttributeList& attributes)
 {
+    // Called for every attribute object of every element: the names are read in place,
+    // in the form they hold, and only a prefixed name is split into a new String.
     const XmlNameRef& own = attribute.xmlName();
-    String whole = own ? own->writtenName() : String();
-    String local = own ? own->storedLocalName() : String();
-    if (local.isEmpty() && whole.find(u':') > 0)
-        local = behindColon(whole);
+    const String none;
+    const String& whole = own ? own->writtenName() : none;
+    const String* local = own ? &own->storedLocalName() : &none;
+    String split;
+    if (local->isEmpty() && firstColon(whole) > 0) {
+        split = behindColon(String(whole));
+        local = &split;
+    }
     for (const DWFUtil::XmlParser::Attribute& a : attributes) {
         const String& n = a.name;
-        String nl = behindColon(n);
-        bool match = (!n.isEmpty() && !whole.isEmpty() && n == whole) || (!local.isEmpty() && n == local) ||
-                     (!nl.isEmpty() && ((!whole.isEmpty() && nl == whole) || (!local.isEmpty() && nl == local)));
+        bool match = (!n.isEmpty() && !whole.isEmpty() && n == whole) || (!local->isEmpty() && n == *local);
+        if (!match && firstColon(n) >= 0) {
+            const String nl = behindColon(n);
+            match = !nl.isEmpty() && ((!whole.isEmpty() && nl == whole) || (!local->isEmpty() && nl == *local));
+        }
         if (match)
             return attribute.fromString(a.value.xmlUnescape());
     }

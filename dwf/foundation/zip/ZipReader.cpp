@@ -399,41 +399,68 @@ int ZipReaderGetEntryInfo(ZipReader* reader, ZipEntryInfo* info, char* name, uin
     return ZipOk;
 }
 
-int ZipReaderOpenEntry(ZipReader* reader, const char* password)
+namespace {
+
+// What opening the current entry checks before any state is made: the local header, the
+// cipher header of an encrypted entry, and the keys that header leaves.
+int startEntry(ZipReader* reader, const char* password, LocalHeader& local, uint32_t keys[3], uint64_t& position,
+               uint64_t& compressedLeft)
 {
     if (!reader || !reader->hasCurrent)
         return ZipBadParameter;
     if (reader->entry)
         ZipReaderCloseEntry(reader);
-
-    LocalHeader local;
     int err = checkLocalHeader(reader, local);
     if (err != ZipOk)
         return err;
-    ZipEntryInfo& e = reader->info;
+    const ZipEntryInfo& e = reader->info;
     const bool encrypted = (e.flag & 1) != 0;
     if (encrypted && e.compressedSize < ZipCryptHeaderSize)
         return ZipBadArchive;
+    keys[0] = keys[1] = keys[2] = 0;
+    // Without a password an encrypted entry deciphers with the starting keys: wrong bytes,
+    // reported like a wrong password.
+    if (encrypted || (password && *password))
+        ZipCryptInitKeys(password, keys);
+    position = local.dataPosition;
+    compressedLeft = e.compressedSize;
+    if (encrypted) {
+        unsigned char header[ZipCryptHeaderSize];
+        if (!ZipBytes::readAt(reader->file, reader->bytesBefore + position, header, sizeof header))
+            return ZipIoError;
+        ZipCryptDecryptBuffer(header, sizeof header, keys);
+        compressedLeft -= ZipCryptHeaderSize;
+        position += ZipCryptHeaderSize;
+    }
+    return ZipOk;
+}
 
+} // namespace
+
+int ZipReaderOpenEntry(ZipReader* reader, const char* password)
+{
+    LocalHeader local;
+    uint32_t keys[3];
+    uint64_t position = 0, compressedLeft = 0;
+    int err = startEntry(reader, password, local, keys, position, compressedLeft);
+    if (err != ZipOk)
+        return err;
+    const ZipEntryInfo& e = reader->info;
     ZipReaderEntryState* s = new (std::nothrow) ZipReaderEntryState();
     if (!s)
         return ZipInternalError;
-    s->encrypted = encrypted;
+    s->encrypted = (e.flag & 1) != 0;
     s->method = e.compressionMethod;
     s->file = reader->file;
     s->bytesBefore = reader->bytesBefore;
     s->localExtraPosition = local.extraPosition;
     s->localExtraSize = local.extraSize;
     s->expectedCrc = e.crc;
-    s->compressedLeft = e.compressedSize;
+    s->compressedLeft = compressedLeft;
     s->uncompressedLeft = e.uncompressedSize;
-    s->position = local.dataPosition;
+    s->position = position;
     s->entryPosition = reader->entryPosition;
-
-    // Without a password an encrypted entry deciphers with the starting keys: wrong bytes,
-    // reported like a wrong password.
-    if (encrypted || (password && *password))
-        ZipCryptInitKeys(password, s->keys);
+    std::memcpy(s->keys, keys, sizeof keys);
 
     if (s->method == Z_DEFLATED) {
         if (inflateInit2(&s->stream, -MAX_WBITS) != Z_OK) {
@@ -442,22 +469,20 @@ int ZipReaderOpenEntry(ZipReader* reader, const char* password)
         }
         s->streamStarted = true;
     }
-
-    if (encrypted) {
-        unsigned char header[ZipCryptHeaderSize];
-        if (!ZipBytes::readAt(reader->file, reader->bytesBefore + s->position, header, sizeof header)) {
-            if (s->streamStarted)
-                inflateEnd(&s->stream);
-            delete s;
-            return ZipIoError;
-        }
-        ZipCryptDecryptBuffer(header, sizeof header, s->keys);
-        s->compressedLeft -= ZipCryptHeaderSize;
-        s->position += ZipCryptHeaderSize;
-    }
     reader->entry = s;
     showKeys(reader);
     return ZipOk;
+}
+
+int ZipReaderCheckEntry(ZipReader* reader)
+{
+    LocalHeader local;
+    uint32_t keys[3];
+    uint64_t position = 0, compressedLeft = 0;
+    const int err = startEntry(reader, nullptr, local, keys, position, compressedLeft);
+    if (err == ZipOk)
+        std::memcpy(reader->info.keys, keys, sizeof keys);
+    return err;
 }
 
 int ZipReaderReadEntry(ZipReader* reader, void* buffer, uint32_t length)

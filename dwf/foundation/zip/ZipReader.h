@@ -57,6 +57,9 @@ int ZipReaderGetEntryInfo(ZipReader* reader, ZipEntryInfo* info, char* name, uin
 
 // A null or empty password opens without one.
 int ZipReaderOpenEntry(ZipReader* reader, const char* password);
+// What ZipReaderOpenEntry without a password answers, short of running out of memory,
+// without opening the entry (an entry left open is closed, as opening would).
+int ZipReaderCheckEntry(ZipReader* reader);
 // The number of bytes produced (0 at the end of the entry), or a negative code.
 int ZipReaderReadEntry(ZipReader* reader, void* buffer, uint32_t length);
 int64_t ZipReaderTell(ZipReader* reader);

@@ -208,6 +208,8 @@ TEST(StringXml, UnescapeReadsReferencesAndEntities)
         {u"&#55357;&#56832;", u"\U0001F600"},
         {u"&#x110000;&#99999999999;|", u"\uFFFD\uFFFD|"},
         {u"&#x-;", u"\uFFFD"},
+        {u"no reference \u00E9\U0001F600", u"no reference \u00E9\U0001F600"},
+        {u"", u""},
     };
     for (const UnescapeRow& row : rows) {
         String out = String(row.text.c_str(), true).xmlUnescape();

@@ -144,13 +144,17 @@ TEST(XmlListAttributes, TokenizeAtBlanksOnly)
     const struct {
         const char* text;
         const char* tokens;
-    } rows[] = {{"1  2 3 ", "[1][2][3]"}, {"", ""}, {"   ", ""}, {"a\tb c", "[a\tb][c]"}, {" x", "[x]"}};
+    } rows[] = {{"1  2 3 ", "[1][2][3]"}, {"", ""}, {"   ", ""}, {"a\tb c", "[a\tb][c]"}, {" x", "[x]"},
+                  {"\xC3\xA9 \xE4\xB8\xAD  \xF0\x9F\x98\x80", "[\xC3\xA9][\xE4\xB8\xAD][\xF0\x9F\x98\x80]"}};
     for (const auto& row : rows) {
-        XmlListAttribute a(S("l"));
-        a.fromString(S(row.text));
-        Vector<String> out;
-        EXPECT_EQ(a.tokenize(out), a.itemCount());
-        EXPECT_EQ(joined(out), row.tokens) << row.text;
+        // Text held in either form splits alike.
+        for (const String& text : {S(row.text), String(String(row.text, true).toUtf16(), true)}) {
+            XmlListAttribute a(S("l"));
+            a.fromString(text);
+            Vector<String> out;
+            EXPECT_EQ(a.tokenize(out), a.itemCount());
+            EXPECT_EQ(joined(out), row.tokens) << row.text;
+        }
     }
     XmlListAttribute a(S("l"));
     a.fromString(S("1  2 3 "));

@@ -145,8 +145,19 @@ TEST_P(ZipReaderBadInput, GivesItsCode)
     ASSERT_EQ(reader != nullptr, c.opens);
     if (!reader)
         return;
+    // The check that opens nothing answers as opening without a password does, and leaves
+    // the same keys on show.
+    EXPECT_EQ(ZipReaderCheckEntry(reader), c.openEntry);
+    ZipEntryInfo checked{};
+    ZipReaderGetEntryInfo(reader, &checked, nullptr, 0, nullptr, 0, nullptr, 0);
     const Outcome o = ziptest::drainCurrent(reader, c.password, c.chunk);
     EXPECT_EQ(o.openEntry, c.openEntry);
+    if (o.openEntry == 0 && !c.password) {
+        ZipEntryInfo opened{};
+        ZipReaderGetEntryInfo(reader, &opened, nullptr, 0, nullptr, 0, nullptr, 0);
+        EXPECT_EQ(std::vector<uint32_t>(checked.keys, checked.keys + 3),
+                  std::vector<uint32_t>(opened.keys, opened.keys + 3));
+    }
     if (o.openEntry == 0) {
         EXPECT_EQ(o.read, c.read);
         EXPECT_EQ(o.close, c.close);

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "tests/support/resident_memory.h"
+#include "tests/support/ResidentMemory.h"
 #include "tests/support/seeds.h"
 #include "tests/w2d/blocks/block_test_support.h"
 #include "w2d/objects/visibility.h"
@@ -421,11 +421,11 @@ TEST(Directory, AMillionRepeatedBlockReferencesShareTheirFields)
     }
     std::string const stream = w2d_test::header(599) + body + "(EndOfDWF)";
     w2d_test::Memory_Reader reader(stream, w2d_test::Delivery{"all", 0, false}, false);
-    long const before = tsf_test::resident_kb();
+    long const before = static_cast<long>(tsf_test::residentBytes() / 1024);
     WT_Result result;
     while ((result = reader.file.process_next_object()) == WT_Result::Ok) {
     }
-    long const growth = tsf_test::resident_kb() - before;
+    long const growth = static_cast<long>(tsf_test::residentBytes() / 1024) - before;
     EXPECT_EQ(result, WT_Result::End_Marker_Reached);
     WT_Directory& directory = reader.file.directory_in_place();
     ASSERT_EQ(directory.count(), count);

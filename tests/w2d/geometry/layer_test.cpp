@@ -2,7 +2,7 @@
 // that count from the node in effect, the file's lists, resumed reads and bad operands.
 #include <gtest/gtest.h>
 
-#include "tests/support/resident_memory.h"
+#include "tests/support/ResidentMemory.h"
 #include "tests/w2d/geometry/geometry_support.h"
 #include "w2d/objects/layer.h"
 #include "w2d/objects/origin.h"
@@ -431,12 +431,12 @@ TEST(DefinitionLists, AMillionSwitchesReadInBoundedMemory)
     for (int i = 0; i < 250000; ++i)
         body += bytes_of({0xAC, 1, 0xAC, 2, 'N', 1, 0, 0, 0, 'N', 2, 0, 0, 0});
     Memory_Reader reader(page(body), Delivery{"all", 0, false}, false);
-    long const before = tsf_test::resident_kb();
+    long const before = static_cast<long>(tsf_test::residentBytes() / 1024);
     WT_Result result;
     int objects = 0;
     while ((result = reader.file.process_next_object()) == WT_Result::Ok)
         ++objects;
-    long const growth = tsf_test::resident_kb() - before;
+    long const growth = static_cast<long>(tsf_test::residentBytes() / 1024) - before;
     EXPECT_EQ(result, WT_Result::End_Marker_Reached);
     EXPECT_GT(objects, 1000000);
     EXPECT_EQ(reader.file.layer_list().count(), 4);

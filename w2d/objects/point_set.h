@@ -38,6 +38,15 @@ public:
         m_points = nullptr;
         return points;
     }
+    // The state of a fresh set, keeping owned storage as room for the next read: what
+    // release_storage, a new set and adopt_storage give, without the calls.
+    void reset_keeping_storage()
+    {
+        if (!m_allocated)
+            m_points = nullptr;
+        m_count = m_next_point = 0;
+        m_transformed = m_relative = false;
+    }
     void adopt_storage(WT_Logical_Point* points, WT_Integer32 allocated)
     {
         if (!points)

@@ -23,6 +23,13 @@ public:
     void update_bounds(WT_File* file) override;
 
     static WT_Result default_process(WT_Polyline& polyline, WT_File& file);
+    // A fresh polyline's state, keeping the point storage; covers every member.
+    void reset_in_place()
+    {
+        reset_drawable();
+        reset_keeping_storage();
+        m_stream_fill = -1;
+    }
 
 private:
     // In a held-back copy: whether fill was on in the stream when it was held back. An
@@ -45,4 +52,10 @@ public:
     void update_bounds(WT_File* file) override;
 
     static WT_Result default_process(WT_Polygon& polygon, WT_File& file);
+    // A fresh polygon's state, keeping the point storage; covers every member.
+    void reset_in_place()
+    {
+        reset_drawable();
+        reset_keeping_storage();
+    }
 };

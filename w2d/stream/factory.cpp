@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "w2d/objects/block_fields.h"
 #include "w2d/objects/blockref.h"
@@ -52,10 +53,20 @@ int slot_of()
 
 // Resets a T made by construct in place to a fresh T, keeping its point storage; a T whose
 // fresh state cannot be made is deleted.
+template <class T, class = void>
+struct Resets_In_Place : std::false_type {};
+template <class T>
+struct Resets_In_Place<T, decltype(std::declval<T&>().reset_in_place())> : std::true_type {};
+
 template <class T>
 bool recycle(WT_Object* object)
 {
     T* typed = static_cast<T*>(object);
+    // The most frequent classes reset their own members: no destructor and constructor calls.
+    if constexpr (Resets_In_Place<T>::value) {
+        typed->reset_in_place();
+        return true;
+    }
     WT_Logical_Point* points = nullptr;
     WT_Integer32 allocated = 0;
     if constexpr (std::is_base_of<WT_Point_Set, T>::value)

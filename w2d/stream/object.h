@@ -265,6 +265,14 @@ public:
     void update_bounds(WT_Point_Set const& set, WT_File* file);
 
 protected:
+    // A fresh drawable's state, for objects reset in place.
+    void reset_drawable()
+    {
+        set_materialized(false);
+        m_bounds = WT_Logical_Box(0, 0, 0, 0);
+        m_bounds_set = false;
+    }
+
     WT_Logical_Box m_bounds;
     WT_Boolean m_bounds_set;
 };

@@ -164,6 +164,61 @@ TEST_P(ObjectLifetime, ClassesInterleavedReadAsFreshObjects)
     EXPECT_EQ(body(forms), expected);
 }
 
+// What an action leaves on a line (its bounds asked for, borrowed points put in) is gone
+// from the next line of its class.
+struct Lines_Seen {
+    std::vector<WT_Logical_Box> boxes;
+    std::vector<WT_Integer32> counts;
+};
+Lines_Seen g_lines_seen;
+
+template <class T>
+WT_Result record_and_change_line(T& line, WT_File&)
+{
+    static WT_Logical_Point const borrowed[3] = {{-500, -500}, {900, 900}, {0, 0}};
+    g_lines_seen.counts.push_back(line.count());
+    g_lines_seen.boxes.push_back(line.bounds(nullptr));
+    line.set(3, borrowed, false);
+    line.bounds(nullptr);
+    return WT_Result::Ok;
+}
+
+TEST(ObjectLifetimeActions, ActionChangesDoNotReachTheNextLine)
+{
+    std::string const stream = write_stream([](WT_File& file) {
+        file.heuristics().set_allow_drawable_merging(false);
+        WT_Polyline(2, kPoints, true).serialize(file);
+        WT_Polyline(3, kPoints + 2, true).serialize(file);
+        file.desired_rendition().fill().set(true);
+        WT_Polygon(3, kPoints, true).serialize(file);
+        WT_Polygon(4, kPoints + 1, true).serialize(file);
+    });
+    g_lines_seen = Lines_Seen();
+    Memory_Stream memory(stream);
+    WT_File file;
+    attach(file, memory);
+    file.set_polyline_action(record_and_change_line<WT_Polyline>);
+    file.set_polygon_action(record_and_change_line<WT_Polygon>);
+    file.set_file_mode(WT_File::File_Read);
+    ASSERT_EQ(file.open(), WT_Result::Ok);
+    WT_Result result = WT_Result::Ok;
+    for (std::size_t guard = 0; guard < stream.size() && result == WT_Result::Ok; ++guard)
+        result = file.process_next_object();
+    EXPECT_EQ(result, WT_Result::End_Marker_Reached);
+    file.close();
+    EXPECT_EQ(g_lines_seen.counts, (std::vector<WT_Integer32>{2, 3, 3, 4}));
+    auto box = [](WT_Integer32 x0, WT_Integer32 y0, WT_Integer32 x1, WT_Integer32 y1) {
+        return WT_Logical_Box(WT_Logical_Point(x0, y0), WT_Logical_Point(x1, y1));
+    };
+    std::vector<WT_Logical_Box> const expected = {box(-30, 20, 10, 40), box(-90, -100, 70, 80), box(-30, -60, 50, 40),
+                                                  box(-90, -100, 70, 80)};
+    ASSERT_EQ(g_lines_seen.boxes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(g_lines_seen.boxes[i].minpt(), expected[i].minpt()) << i;
+        EXPECT_EQ(g_lines_seen.boxes[i].maxpt(), expected[i].maxpt()) << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Deliveries, ObjectLifetime, ::testing::ValuesIn(deliveries()),
                          [](::testing::TestParamInfo<Delivery> const& info) { return std::string(info.param.name); });
 

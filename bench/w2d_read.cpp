@@ -12,7 +12,7 @@
 #include <vector>
 #include <zlib.h>
 
-#include "tests/support/resident_memory.h"
+#include "tests/support/ResidentMemory.h"
 #include "tests/w2d/support/memory_stream.h"
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"
@@ -201,11 +201,11 @@ void read_benchmark(benchmark::State& state, std::string const& page, std::strin
     long growth = 0;
     long resident = 0;
     for (auto _ : state) {
-        long const before = tsf_test::resident_kb();
+        long const before = static_cast<long>(tsf_test::residentBytes() / 1024);
         auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(objects = read_page(page));
         read = std::min(read, seconds_since(start));
-        resident = tsf_test::resident_kb();
+        resident = static_cast<long>(tsf_test::residentBytes() / 1024);
         growth = std::max(growth, resident - before);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plain.size()));

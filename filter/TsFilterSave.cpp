@@ -25,10 +25,10 @@ struct SaveOptions {
 
 bool getOption(ITsDescriptorAttributes* attributes, const char16_t* name, VARIANT& value)
 {
+    VariantInit(&value);
     BSTR bstrName = SysAllocString(name);
     if (!bstrName)
         return false;
-    VariantInit(&value);
     const bool present = SUCCEEDED(attributes->GetAttribute(bstrName, nullptr, &value));
     SysFreeString(bstrName);
     return present;

@@ -9,6 +9,9 @@
 #include "tests/w2d/compression/coder_helpers.h"
 #include "tests/w2d/support/stream_helpers.h"
 #include "w2d/objects/color.h"
+#include "w2d/objects/fill.h"
+#include "w2d/objects/layer.h"
+#include "w2d/objects/polyline.h"
 #include "w2d/objects/unknown.h"
 #include "w2d/stream/dictionary.h"
 #include "w2d/stream/lz_compressor.h"
@@ -118,6 +121,62 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Inflates a zlib stream with zlib itself, handing it the dictionary when asked. consumed
 // reports how many bytes of data the zlib stream took.
+// Lines of both point sizes, point lists read as lines or (fill on) polygons, colours and
+// layers: the records a compressed read takes whole from the decoded bytes when it can.
+void fill_drawing(WT_File& file)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (i % 5 == 0)
+            file.desired_rendition().color() = WT_Color(WT_Byte(i), WT_Byte(i * 3), WT_Byte(i * 7));
+        if (i % 30 == 0)
+            file.desired_rendition().layer() = WT_Layer(file, 1 + i / 30 % 4, "Layer");
+        if (i % 50 == 0)
+            file.desired_rendition().fill() = WT_Fill(i % 100 == 50);
+        WT_Integer32 const far = i % 7 == 0 ? 100000 : 9; // past 16 bits now and then
+        WT_Logical_Point const p[4] = {{i * 11, i * 3}, {i * 11 + far, i * 3 + 4}, {i * 11 + 2, i * 3 - far}, {i, i}};
+        if (i % 3 == 2)
+            WT_Polygon(3 + i % 2, p, true).serialize(file);
+        else
+            WT_Polyline(i % 3 == 0 ? 2 : 4, p, true).serialize(file);
+    }
+}
+
+std::vector<unsigned> final_counts(std::string const& stream, w2d_test::Delivery const& delivery,
+                                   w2d_test::Read_Log& log)
+{
+    std::vector<unsigned> counts;
+    log = w2d_test::read_stream(stream, delivery, [&](WT_Object& object, WT_File& file) {
+        if (object.object_id() == WT_Object::End_Of_DWF_ID)
+            counts.assign(file.opcode_statistics()->m_counts,
+                          file.opcode_statistics()->m_counts + WT_Opcode_Statistics::kIndexCount);
+    });
+    return counts;
+}
+
+class CompressedDrawing : public ::testing::TestWithParam<w2d_test::Delivery> {};
+
+TEST_P(CompressedDrawing, ReadsAndCountsAsTheUncompressedDrawing)
+{
+    auto const write = [](bool compressed) {
+        return w2d_test::write_stream([&](WT_File& file) {
+            file.heuristics().set_allow_data_compression(compressed);
+            fill_drawing(file);
+        });
+    };
+    w2d_test::Read_Log expected, got;
+    std::vector<unsigned> const plain_counts = final_counts(write(false), w2d_test::Delivery{"all", 0, false}, expected);
+    std::vector<unsigned> counts = final_counts(write(true), GetParam(), got);
+    ASSERT_EQ(expected.end, WT_Result::End_Marker_Reached);
+    EXPECT_EQ(got.end, WT_Result::End_Marker_Reached);
+    EXPECT_TRUE(content_objects(got) == expected.objects);
+    ASSERT_EQ(counts.size(), plain_counts.size());
+    counts[301] -= 1; // the block's marker
+    EXPECT_TRUE(counts == plain_counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, CompressedDrawing, ::testing::ValuesIn(w2d_test::deliveries()),
+                         [](::testing::TestParamInfo<w2d_test::Delivery> const& info) { return info.param.name; });
+
 std::string inflate_independently(std::string const& data, std::size_t& consumed, int& result)
 {
     z_stream z{};

@@ -158,12 +158,12 @@ struct Drawing {
     {
         page = win32::CreateTempFile("bench", ".w2d");
         package = win32::CreateTempFile("bench", ".dwf");
-        tsf_sample::PageSpec spec;
-        spec.polylines = kPolylines;
-        spec.colorEvery = 8;
-        spec.layerEvery = 64;
-        spec.layerCount = 16;
-        if (!tsf_sample::WriteW2DPage(page, spec) || !tsf_sample::WritePackage(package, {page}))
+        tsf_sample::PageOptions options;
+        options.polylines = kPolylines;
+        options.colorEvery = 8;
+        options.layerEvery = 64;
+        options.layerCount = 16;
+        if (!tsf_sample::WriteW2DPage(page, options) || !tsf_sample::WritePackage(package, {page}))
             page.clear();
     }
     ~Drawing()

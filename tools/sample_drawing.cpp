@@ -31,7 +31,7 @@ DWFUtil::Vector<double> Doubles(std::initializer_list<double> values)
 
 } // namespace
 
-bool WriteW2DPage(const std::string& path, const PageSpec& spec)
+bool WriteW2DPage(const std::string& path, const PageOptions& options)
 {
     try {
         WT_File file;
@@ -40,15 +40,15 @@ bool WriteW2DPage(const std::string& path, const PageSpec& spec)
         if (file.open() != WT_Result::Ok)
             return false;
         bool ok = true;
-        for (int i = 0; i < spec.polylines && ok; ++i) {
-            if (spec.layerEvery > 0 && i % spec.layerEvery == 0) {
-                const int n = (i / spec.layerEvery) % (spec.layerCount > 0 ? spec.layerCount : 1);
+        for (int i = 0; i < options.polylines && ok; ++i) {
+            if (options.layerEvery > 0 && i % options.layerEvery == 0) {
+                const int n = (i / options.layerEvery) % (options.layerCount > 0 ? options.layerCount : 1);
                 const std::string name = "Layer " + std::to_string(n + 1);
                 file.desired_rendition().layer() = WT_Layer(file, n + 3, name.c_str());
             }
-            if (spec.colorEvery > 0 && i % spec.colorEvery == 0)
+            if (options.colorEvery > 0 && i % options.colorEvery == 0)
                 file.desired_rendition().color() =
-                    WT_Color(kColors[(i / spec.colorEvery) % (sizeof kColors / sizeof kColors[0])]);
+                    WT_Color(kColors[(i / options.colorEvery) % (sizeof kColors / sizeof kColors[0])]);
             const WT_Integer32 x = (i % 1000) * 40;
             const WT_Integer32 y = (i / 1000) * 40;
             WT_Logical_Point points[3] = {WT_Logical_Point(x, y), WT_Logical_Point(x + 30, y + 10),
@@ -108,9 +108,9 @@ bool WriteSamplePackage(const std::string& path)
     bool ok = true;
     for (int p = 0; p < 2 && ok; ++p) {
         pages.push_back(win32::CreateTempFile("sample", ".w2d"));
-        PageSpec spec;
-        spec.polylines = 12 + 8 * p;
-        ok = !pages.back().empty() && WriteW2DPage(pages.back(), spec);
+        PageOptions options;
+        options.polylines = 12 + 8 * p;
+        ok = !pages.back().empty() && WriteW2DPage(pages.back(), options);
     }
     ok = ok && WritePackage(path, pages);
     for (const std::string& page : pages)

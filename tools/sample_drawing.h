@@ -7,7 +7,7 @@
 
 namespace tsf_sample {
 
-struct PageSpec {
+struct PageOptions {
     int polylines = 16;   // short polylines of three points
     int colorEvery = 4;   // a new colour before every this many polylines (0: never)
     int layerEvery = 8;   // a new layer before every this many polylines (0: never)
@@ -15,7 +15,7 @@ struct PageSpec {
 };
 
 // Writes a W2D page; false when the file cannot be written.
-bool WriteW2DPage(const std::string& path, const PageSpec& spec);
+bool WriteW2DPage(const std::string& path, const PageOptions& options);
 
 // Writes a package with one ePlot page (210 x 297 mm, named "Sheet N") per W2D file, in order.
 bool WritePackage(const std::string& path, const std::vector<std::string>& w2dPages);

@@ -21,7 +21,7 @@
 namespace {
 
 using tsf_test::Package;
-using tsf_test::PageSpec;
+using tsf_test::PageOptions;
 
 class GetNode : public tsf_test::GetNodeFixture {
 protected:
@@ -476,9 +476,9 @@ TEST_F(GetNode, AnAbortAtTheFirstProgressStopsTheNode)
 TEST_F(GetNode, EveryMarkupGraphicIsReadOnceIntoItsOwnBlockInPageOrder)
 {
     Package p;
-    PageSpec spec;
-    spec.resources = {tsf_test::markup("p1/m1.w2d"), tsf_test::markup("p1/m2.w2d")};
-    p.page(tsf_test::w2dPage(2), spec).member("p1/m1.w2d", tsf_test::w2dPage(3)).member("p1/m2.w2d", tsf_test::w2dPage(5));
+    PageOptions options;
+    options.resources = {tsf_test::markup("p1/m1.w2d"), tsf_test::markup("p1/m2.w2d")};
+    p.page(tsf_test::w2dPage(2), options).member("p1/m1.w2d", tsf_test::w2dPage(3)).member("p1/m2.w2d", tsf_test::w2dPage(5));
     const std::string bytes = p.bytes();
     seed("markups.dwf", bytes);
     ASSERT_EQ(OpenFile(bytes), S_OK);
@@ -516,11 +516,11 @@ TEST_P(MediaBoxes, ArePaperTimesUnitScale)
 {
     const MediaCase& c = GetParam();
     Package p;
-    PageSpec spec;
-    spec.units = c.units;
-    spec.width = c.width;
-    spec.height = c.height;
-    p.page(tsf_test::w2dPage(1), spec);
+    PageOptions options;
+    options.units = c.units;
+    options.width = c.width;
+    options.height = c.height;
+    p.page(tsf_test::w2dPage(1), options);
     p.pages[0].resources[0].transform = c.transform;
     ASSERT_EQ(OpenFile(p.bytes()), S_OK);
     ASSERT_EQ(GetDefault(), S_OK);
@@ -606,9 +606,9 @@ std::string w2dWithLinks(const std::vector<std::u16string>& addresses)
 TEST_F(GetNode, LinksToOtherPagesFindThemByTheirNames)
 {
     Package p;
-    PageSpec first;
+    PageOptions first;
     first.name = "Sheet_A";
-    PageSpec second;
+    PageOptions second;
     second.name = "Sheet_B";
     p.page(w2dWithLinks({u"?docType=ePlot&page=Sheet_B", u"http://example.com/"}), first)
         .page(tsf_test::w2dPage(1), second);
@@ -641,12 +641,12 @@ std::string monoBytes()
 
 TEST_F(GetNode, PageFontsAreSeenByTheirFamilyWhileTheFilterLives)
 {
-    tsf_test::Eot_Spec asSans;
+    tsf_test::Eot_Fields asSans;
     asSans.family = u"DejaVu Sans";
     Package p;
-    PageSpec spec;
-    spec.resources = {tsf_test::font("p1/mono.ef_"), tsf_test::font("p1/missing.ef_")};
-    p.member("p1/mono.ef_", tsf_test::eot_stream(monoBytes(), asSans)).page(tsf_test::w2dPage(1), spec);
+    PageOptions options;
+    options.resources = {tsf_test::font("p1/mono.ef_"), tsf_test::font("p1/missing.ef_")};
+    p.member("p1/mono.ef_", tsf_test::eot_stream(monoBytes(), asSans)).page(tsf_test::w2dPage(1), options);
     p.pages.push_back(p.pages[0]); // page 2 lists the same font
     ASSERT_FALSE(monospacedUnder(u"DejaVu Sans"));
     ASSERT_EQ(OpenFile(p.bytes()), S_OK);
@@ -663,27 +663,27 @@ TEST_F(GetNode, PageFontsAreSeenByTheirFamilyWhileTheFilterLives)
 TEST_F(GetNode, FortyEmbeddedFontsKeepThirtyOneAndLoadOnce)
 {
     Package p;
-    PageSpec spec;
+    PageOptions options;
     const std::string face = tsf_test::dejavu_sans_bytes();
     ASSERT_FALSE(face.empty());
     for (int i = 0; i < 40; ++i) {
-        tsf_test::Eot_Spec eot;
+        tsf_test::Eot_Fields eot;
         const std::string family = "Embedded " + std::to_string(i);
         eot.family = std::u16string(family.begin(), family.end());
         eot.flags = i % 2 ? 0x10000000u : 0u;
         const std::string href = "p1/f" + std::to_string(i) + ".ef_";
-        spec.resources.push_back(tsf_test::font(href));
+        options.resources.push_back(tsf_test::font(href));
         p.member(href, tsf_test::eot_stream(face, eot));
     }
     // A compressed font does not load.
-    tsf_test::Eot_Spec compressed;
+    tsf_test::Eot_Fields compressed;
     compressed.flags = 0x4;
-    spec.resources.insert(spec.resources.begin(), tsf_test::font("p1/z.ef_"));
+    options.resources.insert(options.resources.begin(), tsf_test::font("p1/z.ef_"));
     p.member("p1/z.ef_", tsf_test::eot_stream(face, compressed));
-    p.page(tsf_test::w2dPage(1), spec);
+    p.page(tsf_test::w2dPage(1), options);
     // Fonts past the 31 kept are deleted again: a monospaced face under a proportional
     // family's name does not stay.
-    tsf_test::Eot_Spec asSerif;
+    tsf_test::Eot_Fields asSerif;
     asSerif.family = u"DejaVu Serif";
     p.member("p1/late.ef_", tsf_test::eot_stream(monoBytes(), asSerif));
     p.pages[0].resources.push_back(tsf_test::font("p1/late.ef_"));

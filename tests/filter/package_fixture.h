@@ -16,17 +16,17 @@
 
 namespace tsf_test {
 
-// A W2D page of count short polylines, colour and layer changes as spec says.
+// A W2D page of count short polylines, colour and layer changes as the options say.
 inline std::string w2dPage(int count, int colorEvery = 4, int layerEvery = 0, int layerCount = 2)
 {
     ziptest::TempDir dir;
     const std::string path = dir.file("page.w2d");
-    tsf_sample::PageSpec spec;
-    spec.polylines = count;
-    spec.colorEvery = colorEvery;
-    spec.layerEvery = layerEvery;
-    spec.layerCount = layerCount;
-    EXPECT_TRUE(tsf_sample::WriteW2DPage(path, spec));
+    tsf_sample::PageOptions options;
+    options.polylines = count;
+    options.colorEvery = colorEvery;
+    options.layerEvery = layerEvery;
+    options.layerCount = layerCount;
+    EXPECT_TRUE(tsf_sample::WriteW2DPage(path, options));
     return ziptest::readFile(path);
 }
 
@@ -43,7 +43,7 @@ inline PageResource graphic(const std::string& href, const std::string& transfor
 inline PageResource markup(const std::string& href) { return {"2d vector markup", href}; }
 inline PageResource font(const std::string& href) { return {"font", href}; }
 
-struct PageSpec {
+struct PageOptions {
     std::string name = "Sheet";
     std::string units = "mm";
     double width = 210;
@@ -58,7 +58,7 @@ inline std::string number(double v)
     return out.str();
 }
 
-inline std::string pageDescriptor(const PageSpec& page)
+inline std::string pageDescriptor(const PageOptions& page)
 {
     std::string text = std::string("<ePlot:Page xmlns:ePlot=\"DWF-ePlot:1.1\" "
                                    "xmlns:xsi=\"http://www.w3.org/2000/10/XMLSchema-instance\" "
@@ -102,18 +102,18 @@ inline std::string manifest(const std::vector<std::string>& descriptors)
 
 // Pages with their W2D members ("pN/main.w2d" and the like) as one package's members.
 struct Package {
-    std::vector<PageSpec> pages;
+    std::vector<PageOptions> pages;
     std::vector<ziptest::Member> members; // resources and anything else
     std::string password;                 // encrypts every member when set
     bool stored = false;                  // members stored rather than deflated
 
     // A page whose main graphic is stream.
-    Package& page(const std::string& stream, PageSpec spec = PageSpec())
+    Package& page(const std::string& stream, PageOptions options = PageOptions())
     {
         const std::string href = "p" + std::to_string(pages.size() + 1) + "/main.w2d";
-        spec.resources.insert(spec.resources.begin(), graphic(href));
+        options.resources.insert(options.resources.begin(), graphic(href));
         member(href, stream);
-        pages.push_back(spec);
+        pages.push_back(options);
         return *this;
     }
     Package& member(const std::string& name, const std::string& data)

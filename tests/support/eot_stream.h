@@ -18,7 +18,7 @@ inline std::string dejavu_sans_bytes()
     return out.str();
 }
 
-struct Eot_Spec {
+struct Eot_Fields {
     std::u16string family = u"Embedded Sans";
     uint32_t version = 0x00020001;
     uint32_t flags = 0;
@@ -32,18 +32,18 @@ inline void put_le(std::string& s, uint32_t v, int width)
 }
 
 // The stream of font (the face's bytes, XORed with 0x50 when the flags say so).
-inline std::string eot_stream(const std::string& font, const Eot_Spec& spec = Eot_Spec())
+inline std::string eot_stream(const std::string& font, const Eot_Fields& fields = Eot_Fields())
 {
     std::string body;
     put_le(body, static_cast<uint32_t>(font.size()), 4);
-    put_le(body, spec.version, 4);
-    put_le(body, spec.flags, 4);
+    put_le(body, fields.version, 4);
+    put_le(body, fields.flags, 4);
     body += std::string(10, '\x02'); // PANOSE
     body += '\x01';                  // charset
     body += '\x00';                  // italic
     put_le(body, 400, 4);            // weight
     put_le(body, 0, 2);              // fsType
-    put_le(body, spec.magic, 2);
+    put_le(body, fields.magic, 2);
     for (int i = 0; i < 6 + 1 + 4; ++i) // Unicode and code-page ranges, checksum, reserved
         put_le(body, 0, 4);
     auto name = [&](const std::u16string& text) {
@@ -52,13 +52,13 @@ inline std::string eot_stream(const std::string& font, const Eot_Spec& spec = Eo
         for (char16_t c : text)
             put_le(body, c, 2);
     };
-    name(spec.family);
+    name(fields.family);
     name(u"Book");
     name(u"Version 1.0");
-    name(spec.family + u" Book");
-    if (spec.version >= 0x00020001)
+    name(fields.family + u" Book");
+    if (fields.version >= 0x00020001)
         name(u""); // root string
-    if (spec.version == 0x00020002) {
+    if (fields.version == 0x00020002) {
         put_le(body, 0, 4); // root string checksum
         put_le(body, 0, 4); // EUDC code page
         name(u"");          // signature
@@ -66,7 +66,7 @@ inline std::string eot_stream(const std::string& font, const Eot_Spec& spec = Eo
         put_le(body, 0, 4); // EUDC font size
     }
     std::string data = font;
-    if (spec.flags & 0x10000000)
+    if (fields.flags & 0x10000000)
         for (char& c : data)
             c = static_cast<char>(c ^ 0x50);
     std::string out;

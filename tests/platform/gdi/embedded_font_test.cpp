@@ -67,11 +67,11 @@ class Embedded_Font_Loads : public ::testing::TestWithParam<Good_Case> {};
 TEST_P(Embedded_Font_Loads, AsAPrivateFaceUntilDeleted)
 {
     const Good_Case& c = GetParam();
-    tsf_test::Eot_Spec spec;
-    spec.family = u"DejaVu Sans";
-    spec.version = c.version;
-    spec.flags = c.flags;
-    Memory_Stream stream{tsf_test::eot_stream(mono_bytes(), spec), 0, c.chunk};
+    tsf_test::Eot_Fields fields;
+    fields.family = u"DejaVu Sans";
+    fields.version = c.version;
+    fields.flags = c.flags;
+    Memory_Stream stream{tsf_test::eot_stream(mono_bytes(), fields), 0, c.chunk};
     tsf_test::write_fuzz_seed("embedded_font", c.name, stream.bytes);
     ASSERT_FALSE(mono_in_place(u"DejaVu Sans"));
 
@@ -100,13 +100,13 @@ struct Bad_Case {
     std::string (*stream)(const std::string& font);
 };
 
-tsf_test::Eot_Spec spec_with(uint32_t flags, uint32_t version = 0x00020001, uint16_t magic = 0x504C)
+tsf_test::Eot_Fields fields_with(uint32_t flags, uint32_t version = 0x00020001, uint16_t magic = 0x504C)
 {
-    tsf_test::Eot_Spec spec;
-    spec.flags = flags;
-    spec.version = version;
-    spec.magic = magic;
-    return spec;
+    tsf_test::Eot_Fields fields;
+    fields.flags = flags;
+    fields.version = version;
+    fields.magic = magic;
+    return fields;
 }
 
 class Embedded_Font_Refused : public ::testing::TestWithParam<Bad_Case> {};
@@ -124,9 +124,9 @@ TEST_P(Embedded_Font_Refused, WithAStatusAndNoHandle)
 INSTANTIATE_TEST_SUITE_P(
     Streams, Embedded_Font_Refused,
     ::testing::Values(
-        Bad_Case{"Compressed", [](const std::string& f) { return tsf_test::eot_stream(f, spec_with(0x4)); }},
-        Bad_Case{"BadMagic", [](const std::string& f) { return tsf_test::eot_stream(f, spec_with(0, 0x00020001, 0x1234)); }},
-        Bad_Case{"UnknownVersion", [](const std::string& f) { return tsf_test::eot_stream(f, spec_with(0, 0x00030000)); }},
+        Bad_Case{"Compressed", [](const std::string& f) { return tsf_test::eot_stream(f, fields_with(0x4)); }},
+        Bad_Case{"BadMagic", [](const std::string& f) { return tsf_test::eot_stream(f, fields_with(0, 0x00020001, 0x1234)); }},
+        Bad_Case{"UnknownVersion", [](const std::string& f) { return tsf_test::eot_stream(f, fields_with(0, 0x00030000)); }},
         Bad_Case{"ShortHeader", [](const std::string& f) { return tsf_test::eot_stream(f).substr(0, 40); }},
         Bad_Case{"ShortData", [](const std::string& f) {
             const std::string s = tsf_test::eot_stream(f);
@@ -135,9 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"NoFontData", [](const std::string&) { return tsf_test::eot_stream(""); }},
         Bad_Case{"NotAFont", [](const std::string&) { return tsf_test::eot_stream(std::string(2000, 'x')); }},
         Bad_Case{"NoFamily", [](const std::string& f) {
-            tsf_test::Eot_Spec spec;
-            spec.family = u"";
-            return tsf_test::eot_stream(f, spec);
+            tsf_test::Eot_Fields fields;
+            fields.family = u"";
+            return tsf_test::eot_stream(f, fields);
         }}),
     [](const ::testing::TestParamInfo<Bad_Case>& info) { return info.param.name; });
 

@@ -154,59 +154,80 @@ WT_Object* make_compression_marker(WT_Unsigned_Integer16 id, WT_Attribute_State&
     return construct<WT_Compression_Marker>(spare, id);
 }
 
+// The short road of a waiting single-byte record (WT_Waiting_Record below).
+typedef bool (*Waiting_Processor)(WT_File& file, WT_Byte opcode, WT_Result& result);
+
+template <class T>
+bool process_waiting(WT_File& file, WT_Byte opcode, WT_Result& result);
+template <class Filled, class Outline>
+bool process_waiting_by_fill(WT_File& file, WT_Byte opcode, WT_Result& result);
+
 struct Single_Byte_Row {
     WT_Byte opcode;
     Maker make;
+    Waiting_Processor process;
 };
 
+template <class T>
+constexpr Single_Byte_Row row(WT_Byte opcode)
+{
+    return {opcode, make<T>, process_waiting<T>};
+}
+
+template <class Filled, class Outline>
+constexpr Single_Byte_Row row_by_fill(WT_Byte opcode)
+{
+    return {opcode, make_by_fill<Filled, Outline>, process_waiting_by_fill<Filled, Outline>};
+}
+
 const Single_Byte_Row kSingleByte[] = {
-    {0x02, make<WT_Unknown>}, // Bezier: known, no class
-    {0x03, make<WT_Color>},
-    {0x06, make<WT_Font>},
-    {0x07, make<WT_Gouraud_Polytriangle>},
-    {0x0B, make<WT_Contour_Set>},
-    {0x0C, make<WT_Polyline>},
-    {0x0E, make<WT_Object_Node>},
-    {0x10, make_by_fill<WT_Polygon, WT_Polyline>},
-    {0x11, make<WT_Gouraud_Polyline>},
-    {0x12, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
-    {0x14, make<WT_Polytriangle>},
-    {0x17, make<WT_Line_Weight>},
-    {0x18, make<WT_Text>},
-    {'B', make<WT_Unknown>},  // Bezier
-    {'C', make<WT_Color>},
-    {'E', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
-    {'F', make<WT_Fill>},
-    {'G', make<WT_Marker_Symbol>},
-    {'L', make<WT_Polyline>},
-    {'M', make<WT_Polymarker>},
-    {'N', make<WT_Object_Node>},
-    {'O', make<WT_Origin>},
-    {'P', make_by_fill<WT_Polygon, WT_Polyline>},
-    {'R', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
-    {'S', make<WT_Marker_Size>},
-    {'T', make<WT_Polytriangle>},
-    {'V', make<WT_Visibility>},
-    {'b', make<WT_Unknown>},  // Bezier
-    {'c', make<WT_Color>},
-    {'e', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
-    {'f', make<WT_Fill>},
-    {'g', make<WT_Gouraud_Polytriangle>},
-    {'k', make<WT_Contour_Set>},
-    {'l', make<WT_Polyline>},
-    {'m', make<WT_Polymarker>},
-    {'n', make<WT_Object_Node>},
-    {'p', make_by_fill<WT_Polygon, WT_Polyline>},
-    {'q', make<WT_Gouraud_Polyline>},
-    {'r', make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
-    {'s', make<WT_Marker_Size>},
-    {'t', make<WT_Polytriangle>},
-    {'v', make<WT_Visibility>},
-    {'x', make<WT_Text>},
-    {0x8D, make<WT_Polymarker>},
-    {0x92, make_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>},
-    {0xAC, make<WT_Layer>},
-    {0xCC, make<WT_Line_Pattern>},
+    row<WT_Unknown>(0x02), // Bezier: known, no class
+    row<WT_Color>(0x03),
+    row<WT_Font>(0x06),
+    row<WT_Gouraud_Polytriangle>(0x07),
+    row<WT_Contour_Set>(0x0B),
+    row<WT_Polyline>(0x0C),
+    row<WT_Object_Node>(0x0E),
+    row_by_fill<WT_Polygon, WT_Polyline>(0x10),
+    row<WT_Gouraud_Polyline>(0x11),
+    row_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>(0x12),
+    row<WT_Polytriangle>(0x14),
+    row<WT_Line_Weight>(0x17),
+    row<WT_Text>(0x18),
+    row<WT_Unknown>('B'),  // Bezier
+    row<WT_Color>('C'),
+    row_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>('E'),
+    row<WT_Fill>('F'),
+    row<WT_Marker_Symbol>('G'),
+    row<WT_Polyline>('L'),
+    row<WT_Polymarker>('M'),
+    row<WT_Object_Node>('N'),
+    row<WT_Origin>('O'),
+    row_by_fill<WT_Polygon, WT_Polyline>('P'),
+    row_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>('R'),
+    row<WT_Marker_Size>('S'),
+    row<WT_Polytriangle>('T'),
+    row<WT_Visibility>('V'),
+    row<WT_Unknown>('b'),  // Bezier
+    row<WT_Color>('c'),
+    row_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>('e'),
+    row<WT_Fill>('f'),
+    row<WT_Gouraud_Polytriangle>('g'),
+    row<WT_Contour_Set>('k'),
+    row<WT_Polyline>('l'),
+    row<WT_Polymarker>('m'),
+    row<WT_Object_Node>('n'),
+    row_by_fill<WT_Polygon, WT_Polyline>('p'),
+    row<WT_Gouraud_Polyline>('q'),
+    row_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>('r'),
+    row<WT_Marker_Size>('s'),
+    row<WT_Polytriangle>('t'),
+    row<WT_Visibility>('v'),
+    row<WT_Text>('x'),
+    row<WT_Polymarker>(0x8D),
+    row_by_fill<WT_Filled_Ellipse, WT_Outline_Ellipse>(0x92),
+    row<WT_Layer>(0xAC),
+    row<WT_Line_Pattern>(0xCC),
 };
 
 struct Extended_ASCII_Row {
@@ -328,6 +349,7 @@ void count(WT_File& file, int index)
 // search.
 struct Single_Byte_Index {
     Maker make[256] = {};
+    Waiting_Processor process[256] = {};
     Single_Byte_Index()
     {
         bool seen[256] = {};
@@ -335,6 +357,7 @@ struct Single_Byte_Index {
             if (!seen[row.opcode]) {
                 seen[row.opcode] = true;
                 make[row.opcode] = row.make;
+                process[row.opcode] = row.process;
             }
     }
 };
@@ -392,4 +415,79 @@ WT_Object* WT_Opcode::create_object(WT_Attribute_State& rendition, WT_Result& re
     }
     default: result = WT_Result::Not_Supported; return nullptr;
     }
+}
+
+// ---- the short road for waiting single-byte records ----
+
+// What read_opcode_and_object, create_object, materialize and process do for a single-byte
+// opcode whose byte is waiting in the window, without their layers: in a run of one class
+// the object just processed is reset where it stands; the class's own reader and action
+// are called without a virtual call. Same objects, same order, same counts.
+struct WT_Waiting_Record {
+    // The opcode as read_next and create_object leave it; its byte is consumed.
+    static void begin(WT_File& file, WT_Byte opcode)
+    {
+        file.m_opcode_start = file.m_logical_read_position;
+        file.consume_window(1);
+        file.m_opcode.set_single_byte(opcode, file.m_paren_depth);
+        ++file.m_object_count;
+        if (WT_Opcode_Statistics* statistics = file.m_opcode_statistics)
+            statistics->count(opcode, file.m_opcode_start);
+    }
+
+    template <class T>
+    static bool process(WT_File& file, WT_Byte opcode, WT_Result& result)
+    {
+        T* object = nullptr;
+        if constexpr (Resets_In_Place<T>::value) {
+            if (file.m_spare_object.is_last_made(file.m_current_object, slot_of<T>())) {
+                object = static_cast<T*>(file.m_current_object);
+                object->reset_in_place();
+            }
+        }
+        if (!object) {
+            file.m_spare_object.keep(file.m_current_object);
+            file.m_current_object = nullptr;
+            // Without memory the general road reads the opcode and reports it.
+            if (!(object = construct<T>(file.m_spare_object)))
+                return false;
+            file.m_current_object = object;
+        }
+        begin(file, opcode);
+        if ((result = object->T::materialize(file.m_opcode, file)) == WT_Result::Ok)
+            result = object->T::process(file);
+        return true;
+    }
+};
+
+namespace {
+
+template <class T>
+bool process_waiting(WT_File& file, WT_Byte opcode, WT_Result& result)
+{
+    return WT_Waiting_Record::process<T>(file, opcode, result);
+}
+
+template <class Filled, class Outline>
+bool process_waiting_by_fill(WT_File& file, WT_Byte opcode, WT_Result& result)
+{
+    if (file.rendition().fill().fill())
+        return WT_Waiting_Record::process<Filled>(file, opcode, result);
+    return WT_Waiting_Record::process<Outline>(file, opcode, result);
+}
+
+} // namespace
+
+WT_Boolean WT_File::process_waiting_record(WT_Result& result)
+{
+    WT_Object const* current = m_current_object;
+    if (current && (!current->materialized() || m_heuristics.deferred_delete()))
+        return false;
+    if (!m_opcode.idle() || !m_header_read)
+        return false;
+    WT_Byte const* first = peek_window(1);
+    if (!first)
+        return false;
+    Waiting_Processor const process = kSingleByteIndex.process[*first];
+    return process && process(*this, *first, result);
 }

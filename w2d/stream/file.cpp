@@ -369,7 +369,10 @@ WT_Result WT_File::read_next_object()
 
 WT_Result WT_File::process_next_object()
 {
-    WT_Result result = read_next_object();
+    WT_Result result;
+    if (process_waiting_record(result))
+        return result;
+    result = read_next_object();
     if (result != WT_Result::Ok)
         return result;
     return m_current_object->process(*this);

@@ -288,6 +288,11 @@ public:
 
 private:
     friend class WT_Opcode; // takes a waiting opcode byte straight from the window
+    friend struct WT_Waiting_Record; // the factory's short road for waiting single-byte records
+
+    // Reads and processes the next object when it is a single-byte record whose opcode is
+    // waiting in the window; false, with nothing consumed, leaves it to the general road.
+    WT_Boolean process_waiting_record(WT_Result& result);
 
     // Consumes count bytes that peek_window just showed.
     void consume_window(int count)
@@ -413,7 +418,7 @@ private:
 
 inline WT_Boolean WT_Opcode::take_waiting_single_byte(WT_File& file)
 {
-    if ((m_stage != New && m_stage != Complete) || !file.m_header_read)
+    if (!idle() || !file.m_header_read)
         return false;
     WT_Byte const* first = file.peek_window(1);
     if (!first)
@@ -422,11 +427,6 @@ inline WT_Boolean WT_Opcode::take_waiting_single_byte(WT_File& file)
     if (WT_File::is_whitespace(byte) || byte == '(' || byte == ')' || byte == '{')
         return false;
     file.consume_window(1);
-    m_start_depth = file.m_paren_depth;
-    m_token[0] = byte;
-    m_token[1] = 0;
-    m_token_length = 1;
-    m_type = Single_Byte;
-    m_stage = Complete;
+    set_single_byte(byte, file.m_paren_depth);
     return true;
 }

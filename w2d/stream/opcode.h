@@ -29,6 +29,18 @@ public:
     // What read_next does for a single-byte opcode already decoded and waiting (past the
     // header, between opcodes); false, with nothing taken, for everything else.
     inline WT_Boolean take_waiting_single_byte(WT_File& file);
+    // Between two opcodes: nothing of the next one read yet.
+    WT_Boolean idle() const { return m_stage == New || m_stage == Complete; }
+    // Becomes the single-byte opcode byte, read at paren depth depth.
+    void set_single_byte(WT_Byte byte, WT_Integer32 depth)
+    {
+        m_start_depth = depth;
+        m_token[0] = byte;
+        m_token[1] = 0;
+        m_token_length = 1;
+        m_type = Single_Byte;
+        m_stage = Complete;
+    }
 
     // The factory: a new object for this opcode (owned by the caller), or null with the
     // reason in result. Counts the opcode in the file's statistics. With spare, an object of

@@ -131,6 +131,14 @@ void WT_Color::set(WT_Integer32 index, WT_Color_Map const& color_map)
     m_rgba = color_map.map()[index];
 }
 
+WT_Boolean WT_Color::take_whole_record(WT_Byte, WT_Byte const* operands, WT_File& file)
+{
+    m_rgba = file.decode_rgba(operands);
+    m_index = -1;
+    set_materialized(true);
+    return true;
+}
+
 WT_Result WT_Color::materialize(WT_Opcode const& opcode, WT_File& file)
 {
     WT_Result result;

@@ -65,17 +65,11 @@ WT_Result WT_Polyline::materialize(WT_Opcode const& opcode, WT_File& file)
     case Line_16:
     case Line_32:
     case Line_Ascii:
-        if (m_allocated < 2) {
-            WT_Logical_Point* two = new (std::nothrow) WT_Logical_Point[2];
-            if (!two)
-                return WT_Result::No_Memory;
-            clear();
-            m_points = two;
-            m_allocated = 2;
-        }
+        if (m_allocated < 2 && !make_line_storage())
+            return WT_Result::No_Memory;
         m_count = 2;
         if (op != Line_Ascii) {
-            if ((r = file.read_relative_points(2, op == Line_16, m_points)) != WT_Result::Ok)
+            if ((r = file.read_relative_pair(op == Line_16, m_points)) != WT_Result::Ok)
                 return r;
         } else {
             WT_Logical_Box box;
@@ -84,8 +78,8 @@ WT_Result WT_Polyline::materialize(WT_Opcode const& opcode, WT_File& file)
             m_points[0] = box.minpt();
             m_points[1] = box.maxpt();
         }
-        finish_absolute_read(file);
-        break;
+        finish_line_read(file);
+        return WT_Result::Ok;
     default:
         r = read_list(*this, op, file);
         break;
@@ -94,6 +88,17 @@ WT_Result WT_Polyline::materialize(WT_Opcode const& opcode, WT_File& file)
         return r;
     set_materialized(true);
     return WT_Result::Ok;
+}
+
+WT_Boolean WT_Polyline::make_line_storage()
+{
+    WT_Logical_Point* two = new (std::nothrow) WT_Logical_Point[2];
+    if (!two)
+        return false;
+    clear();
+    m_points = two;
+    m_allocated = 2;
+    return true;
 }
 
 WT_Result WT_Polyline::skip_operands(WT_Opcode const& opcode, WT_File& file)

@@ -23,6 +23,18 @@ public:
     void update_bounds(WT_File* file) override;
 
     static WT_Result default_process(WT_Polyline& polyline, WT_File& file);
+    // Operand bytes of the fixed-size (two-point) forms of opcode, else -1.
+    static int whole_record_size(WT_Byte opcode) { return opcode == 0x0C ? 8 : opcode == 'l' ? 16 : -1; }
+    // What materialize makes of such a record whose operands are all at hand; false, with
+    // nothing changed, when the points have no storage.
+    WT_Boolean take_whole_record(WT_Byte opcode, WT_Byte const* operands, WT_File& file)
+    {
+        if (m_allocated < 2 && !make_line_storage())
+            return false;
+        file.decode_relative_points(2, opcode == 0x0C, operands, m_points);
+        finish_line_read(file);
+        return true;
+    }
     // A fresh polyline's state, keeping the point storage; covers every member.
     void reset_in_place()
     {
@@ -32,6 +44,14 @@ public:
     }
 
 private:
+    WT_Boolean make_line_storage();
+    void finish_line_read(WT_File& file)
+    {
+        m_count = 2;
+        finish_absolute_read(file);
+        set_materialized(true);
+    }
+
     // In a held-back copy: whether fill was on in the stream when it was held back. An
     // attribute's sync updates the rendition before it flushes this copy, so at that point
     // the rendition may already show a fill the stream does not have yet. -1: not held back.

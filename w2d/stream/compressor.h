@@ -68,6 +68,9 @@ public:
 
     // count decoded bytes in place, or null when fewer are waiting; take also consumes them.
     WT_Byte const* peek_ready_window(int count) const { return count > m_ready_count ? nullptr : m_ready; }
+    // How many decoded bytes wait at m_ready.
+    int ready_count() const { return m_ready_count; }
+    WT_Byte const* ready() const { return m_ready; }
     WT_Byte const* take_ready_window(int count)
     {
         if (count > m_ready_count)

@@ -45,7 +45,7 @@ namespace {
 typedef WT_Object* (*Maker)(WT_Unsigned_Integer16 id, WT_Attribute_State& rendition, WT_Object_Storage& spare);
 
 template <class T>
-int slot_of()
+inline __attribute__((always_inline)) int slot_of()
 {
     static int const slot = WT_Object_Storage::new_slot();
     return slot;
@@ -155,12 +155,14 @@ WT_Object* make_compression_marker(WT_Unsigned_Integer16 id, WT_Attribute_State&
 }
 
 // The short road of a waiting single-byte record (WT_Waiting_Record below).
-typedef bool (*Waiting_Processor)(WT_File& file, WT_Byte opcode, WT_Result& result);
+// waiting: the window's bytes from the opcode on, count of them.
+typedef bool (*Waiting_Processor)(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count,
+                                  WT_Result& result);
 
 template <class T>
-bool process_waiting(WT_File& file, WT_Byte opcode, WT_Result& result);
+bool process_waiting(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result);
 template <class Filled, class Outline>
-bool process_waiting_by_fill(WT_File& file, WT_Byte opcode, WT_Result& result);
+bool process_waiting_by_fill(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result);
 
 struct Single_Byte_Row {
     WT_Byte opcode;
@@ -435,8 +437,13 @@ struct WT_Waiting_Record {
             statistics->count(opcode, file.m_opcode_start);
     }
 
+    template <class T, class = void>
+    struct Reads_Whole : std::false_type {};
     template <class T>
-    static bool process(WT_File& file, WT_Byte opcode, WT_Result& result)
+    struct Reads_Whole<T, decltype(void(T::whole_record_size(WT_Byte())))> : std::true_type {};
+
+    template <class T>
+    static bool process(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result)
     {
         T* object = nullptr;
         if constexpr (Resets_In_Place<T>::value) {
@@ -453,6 +460,21 @@ struct WT_Waiting_Record {
                 return false;
             file.m_current_object = object;
         }
+        if constexpr (Reads_Whole<T>::value) {
+            // A fixed-size record wholly waiting is decoded in place, in one step.
+            int const size = T::whole_record_size(opcode);
+            if (size >= 0 && size < count) {
+                if (!object->take_whole_record(opcode, waiting + 1, file)) {
+                    file.m_spare_object.keep(object);
+                    file.m_current_object = nullptr;
+                    return false;
+                }
+                begin(file, opcode);
+                file.consume_window(size);
+                result = object->T::process(file);
+                return true;
+            }
+        }
         begin(file, opcode);
         if ((result = object->T::materialize(file.m_opcode, file)) == WT_Result::Ok)
             result = object->T::process(file);
@@ -463,31 +485,42 @@ struct WT_Waiting_Record {
 namespace {
 
 template <class T>
-bool process_waiting(WT_File& file, WT_Byte opcode, WT_Result& result)
+bool process_waiting(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result)
 {
-    return WT_Waiting_Record::process<T>(file, opcode, result);
+    return WT_Waiting_Record::process<T>(file, opcode, waiting, count, result);
 }
 
 template <class Filled, class Outline>
-bool process_waiting_by_fill(WT_File& file, WT_Byte opcode, WT_Result& result)
+bool process_waiting_by_fill(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result)
 {
     if (file.rendition().fill().fill())
-        return WT_Waiting_Record::process<Filled>(file, opcode, result);
-    return WT_Waiting_Record::process<Outline>(file, opcode, result);
+        return WT_Waiting_Record::process<Filled>(file, opcode, waiting, count, result);
+    return WT_Waiting_Record::process<Outline>(file, opcode, waiting, count, result);
 }
 
 } // namespace
 
-WT_Boolean WT_File::process_waiting_record(WT_Result& result)
+inline __attribute__((always_inline)) WT_Boolean WT_File::process_waiting_record(WT_Result& result)
 {
     WT_Object const* current = m_current_object;
     if (current && (!current->materialized() || m_heuristics.deferred_delete()))
         return false;
     if (!m_opcode.idle() || !m_header_read)
         return false;
-    WT_Byte const* first = peek_window(1);
-    if (!first)
+    int count;
+    WT_Byte const* waiting = waiting_window(count);
+    if (!waiting)
         return false;
-    Waiting_Processor const process = kSingleByteIndex.process[*first];
-    return process && process(*this, *first, result);
+    Waiting_Processor const process = kSingleByteIndex.process[*waiting];
+    return process && process(*this, *waiting, waiting, count, result);
+}
+
+WT_Result WT_File::process_next_object()
+{
+    WT_Result result;
+    if (process_waiting_record(result))
+        return result;
+    if ((result = read_next_object()) != WT_Result::Ok)
+        return result;
+    return m_current_object->process(*this);
 }

@@ -367,17 +367,6 @@ WT_Result WT_File::read_next_object()
     return m_current_object->materialize(m_opcode, *this);
 }
 
-WT_Result WT_File::process_next_object()
-{
-    WT_Result result;
-    if (process_waiting_record(result))
-        return result;
-    result = read_next_object();
-    if (result != WT_Result::Ok)
-        return result;
-    return m_current_object->process(*this);
-}
-
 WT_Result WT_File::read_and_copy_next_object(WT_File& destination)
 {
     WT_Boolean header_was_read = m_header_read;

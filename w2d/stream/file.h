@@ -218,9 +218,52 @@ public:
     WT_Result read_points_16(int count, WT_Logical_Point_16* points);
     // Relative points (32 or 16-bit) made absolute as they are decoded: the current point
     // moves along them and ends on the last.
-    WT_Result read_relative_points(int count, WT_Boolean sixteen, WT_Logical_Point* points);
+    WT_Result read_relative_points(int count, WT_Boolean sixteen, WT_Logical_Point* points)
+    {
+        if (count > 0 && count <= 0x0FFFFFFF) {
+            if (WT_Byte const* bytes = take_window(count * (sixteen ? 4 : 8))) {
+                if (sixteen)
+                    accumulate_relative<true>(count, bytes, points, m_current_point);
+                else
+                    accumulate_relative<false>(count, bytes, points, m_current_point);
+                return WT_Result::Ok;
+            }
+        }
+        return read_relative_points_through(count, sixteen, points);
+    }
+    // Stream byte order by version: RGBA from 0.33 on, BGRA before.
+    WT_RGBA32 decode_rgba(WT_Byte const* bytes) const;
+    // What read_relative_points makes of count points whose bytes are at hand.
+    void decode_relative_points(int count, WT_Boolean sixteen, WT_Byte const* bytes, WT_Logical_Point* points)
+    {
+        if (sixteen)
+            accumulate_relative<true>(count, bytes, points, m_current_point);
+        else
+            accumulate_relative<false>(count, bytes, points, m_current_point);
+    }
+    // The two points of a line, as read_relative_points(2, ...) reads them.
+    WT_Result read_relative_pair(WT_Boolean sixteen, WT_Logical_Point* points)
+    {
+        if (sixteen) {
+            if (WT_Byte const* bytes = take_window(8)) {
+                accumulate_relative<true>(2, bytes, points, m_current_point);
+                return WT_Result::Ok;
+            }
+        } else if (WT_Byte const* bytes = take_window(16)) {
+            accumulate_relative<false>(2, bytes, points, m_current_point);
+            return WT_Result::Ok;
+        }
+        return read_relative_points_through(2, sixteen, points);
+    }
     WT_Result read_uint16_array(int count, WT_Unsigned_Integer16* units);
-    WT_Result read_rgba(WT_RGBA32& rgba);
+    WT_Result read_rgba(WT_RGBA32& rgba)
+    {
+        if (WT_Byte const* bytes = take_window(4)) {
+            rgba = decode_rgba(bytes);
+            return WT_Result::Ok;
+        }
+        return read_rgba_through(rgba);
+    }
     WT_Result read_rgba_list(int count, WT_RGBA32* rgba);
     WT_Result read_count(WT_Integer32& count); // 1 to 65,791
 
@@ -294,6 +337,14 @@ private:
     // waiting in the window; false, with nothing consumed, leaves it to the general road.
     WT_Boolean process_waiting_record(WT_Result& result);
 
+    // The bytes waiting in the window and how many (at least one), or null.
+    WT_Byte const* waiting_window(int& count) const
+    {
+        if (m_logical_read_position != m_actual_read_position || m_read_fifo.count() != 0 || m_compression_kind == 0 ||
+            !m_decompressor || (count = m_decompressor->ready_count()) <= 0)
+            return nullptr;
+        return m_decompressor->ready();
+    }
     // Consumes count bytes that peek_window just showed.
     void consume_window(int count)
     {
@@ -312,8 +363,35 @@ private:
             consume_window(count);
         return bytes;
     }
-    // read_relative_points past the window.
+    // read_relative_points past the window (and its count checks).
     WT_Result read_relative_points_through(int count, WT_Boolean sixteen, WT_Logical_Point* points);
+    WT_Result read_rgba_through(WT_RGBA32& rgba);
+    // Relative points from bytes made absolute against the running point current, which
+    // ends on the last.
+    template <bool Sixteen>
+    static void accumulate_relative(int count, WT_Byte const* bytes, WT_Logical_Point* points, WT_Logical_Point& current)
+    {
+        WT_Unsigned_Integer32 x = static_cast<WT_Unsigned_Integer32>(current.m_x);
+        WT_Unsigned_Integer32 y = static_cast<WT_Unsigned_Integer32>(current.m_y);
+        for (int i = 0; i < count; ++i) {
+            if (Sixteen) {
+                x += static_cast<WT_Unsigned_Integer32>(static_cast<WT_Integer32>(static_cast<WT_Integer16>(bytes[0] | (bytes[1] << 8))));
+                y += static_cast<WT_Unsigned_Integer32>(static_cast<WT_Integer32>(static_cast<WT_Integer16>(bytes[2] | (bytes[3] << 8))));
+                bytes += 4;
+            } else {
+                x += le32(bytes);
+                y += le32(bytes + 4);
+                bytes += 8;
+            }
+            points[i] = WT_Logical_Point(static_cast<WT_Integer32>(x), static_cast<WT_Integer32>(y));
+        }
+        current = WT_Logical_Point(static_cast<WT_Integer32>(x), static_cast<WT_Integer32>(y));
+    }
+    static WT_Unsigned_Integer32 le32(WT_Byte const* p)
+    {
+        return static_cast<WT_Unsigned_Integer32>(p[0]) | (static_cast<WT_Unsigned_Integer32>(p[1]) << 8) |
+               (static_cast<WT_Unsigned_Integer32>(p[2]) << 16) | (static_cast<WT_Unsigned_Integer32>(p[3]) << 24);
+    }
     template <class T>
     WT_Result read_decoded(int count, int size, T* out, void (*decode)(int, WT_Byte const*, T*));
     // WT_File::read past the window: put-back, pending skips, the raw stream.

@@ -540,60 +540,22 @@ WT_Result WT_File::read_points_16(int count, WT_Logical_Point_16* points)
     return read_decoded(count, 4, points, decode_points_16);
 }
 
-namespace {
 
-// Relative points from bytes made absolute against the running point (x, y), which ends on
-// the last.
-template <bool Sixteen>
-inline __attribute__((always_inline)) void accumulate(int count, WT_Byte const* bytes, WT_Logical_Point* points, WT_Logical_Point& current)
-{
-    WT_Unsigned_Integer32 x = static_cast<WT_Unsigned_Integer32>(current.m_x);
-    WT_Unsigned_Integer32 y = static_cast<WT_Unsigned_Integer32>(current.m_y);
-    for (int i = 0; i < count; ++i) {
-        if (Sixteen) {
-            x += static_cast<WT_Unsigned_Integer32>(static_cast<WT_Integer32>(static_cast<WT_Integer16>(u16_at(bytes))));
-            y += static_cast<WT_Unsigned_Integer32>(static_cast<WT_Integer32>(static_cast<WT_Integer16>(u16_at(bytes + 2))));
-            bytes += 4;
-        } else {
-            x += u32_at(bytes);
-            y += u32_at(bytes + 4);
-            bytes += 8;
-        }
-        points[i] = WT_Logical_Point(static_cast<WT_Integer32>(x), static_cast<WT_Integer32>(y));
-    }
-    current = WT_Logical_Point(static_cast<WT_Integer32>(x), static_cast<WT_Integer32>(y));
-}
-
-} // namespace
-
-WT_Result WT_File::read_relative_points(int count, WT_Boolean sixteen, WT_Logical_Point* points)
+WT_Result WT_File::read_relative_points_through(int count, WT_Boolean sixteen, WT_Logical_Point* points)
 {
     if (count < 0 || count > 0x0FFFFFFF)
         return WT_Result::Corrupt_Data;
     if (count == 0)
         return WT_Result::Ok;
     int const total = count * (sixteen ? 4 : 8);
-    if (WT_Byte const* bytes = take_window(total)) {
-        if (sixteen)
-            accumulate<true>(count, bytes, points, m_current_point);
-        else
-            accumulate<false>(count, bytes, points, m_current_point);
-        return WT_Result::Ok;
-    }
-    return read_relative_points_through(count, sixteen, points);
-}
-
-WT_Result WT_File::read_relative_points_through(int count, WT_Boolean sixteen, WT_Logical_Point* points)
-{
-    int const total = count * (sixteen ? 4 : 8);
     Raw_Bytes raw(static_cast<std::size_t>(total));
     WT_Result result = read(total, raw.data());
     if (result != WT_Result::Ok)
         return result;
     if (sixteen)
-        accumulate<true>(count, raw.data(), points, m_current_point);
+        accumulate_relative<true>(count, raw.data(), points, m_current_point);
     else
-        accumulate<false>(count, raw.data(), points, m_current_point);
+        accumulate_relative<false>(count, raw.data(), points, m_current_point);
     return WT_Result::Ok;
 }
 
@@ -604,17 +566,21 @@ WT_Result WT_File::read_uint16_array(int count, WT_Unsigned_Integer16* units)
     return read_decoded(count, 2, units, decode_uint16s);
 }
 
-WT_Result WT_File::read_rgba(WT_RGBA32& rgba)
+WT_Result WT_File::read_rgba_through(WT_RGBA32& rgba)
 {
     WT_Byte b[4];
-    WT_Result result = read(4, b);
+    WT_Result result = read_through(4, b);
     if (result != WT_Result::Ok)
         return result;
-    if (stream_version() >= 33)
-        rgba = WT_RGBA32(b[0], b[1], b[2], b[3]);
-    else
-        rgba = WT_RGBA32(b[2], b[1], b[0], b[3]);
+    rgba = decode_rgba(b);
     return WT_Result::Ok;
+}
+
+WT_RGBA32 WT_File::decode_rgba(WT_Byte const* b) const
+{
+    if (stream_version() >= 33)
+        return WT_RGBA32(b[0], b[1], b[2], b[3]);
+    return WT_RGBA32(b[2], b[1], b[0], b[3]);
 }
 
 WT_Result WT_File::read_rgba_list(int count, WT_RGBA32* rgba)

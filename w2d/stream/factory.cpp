@@ -426,11 +426,12 @@ WT_Object* WT_Opcode::create_object(WT_Attribute_State& rendition, WT_Result& re
 // the object just processed is reset where it stands; the class's own reader and action
 // are called without a virtual call. Same objects, same order, same counts.
 struct WT_Waiting_Record {
-    // The opcode as read_next and create_object leave it; its byte is consumed.
-    static void begin(WT_File& file, WT_Byte opcode)
+    // The opcode as read_next and create_object leave it; its byte and the size operand
+    // bytes after it are consumed.
+    static void begin(WT_File& file, WT_Byte opcode, int size = 0)
     {
         file.m_opcode_start = file.m_logical_read_position;
-        file.consume_window(1);
+        file.consume_window(1 + size);
         file.m_opcode.set_single_byte(opcode, file.m_paren_depth);
         ++file.m_object_count;
         if (WT_Opcode_Statistics* statistics = file.m_opcode_statistics)
@@ -469,8 +470,7 @@ struct WT_Waiting_Record {
                     file.m_current_object = nullptr;
                     return false;
                 }
-                begin(file, opcode);
-                file.consume_window(size);
+                begin(file, opcode, size);
                 result = object->T::process(file);
                 return true;
             }

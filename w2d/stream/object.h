@@ -189,13 +189,9 @@ public:
         m_slots[slot] = nullptr;
         return object;
     }
-    // True when object is the last one made here, for slot, and no other instance is kept
-    // there: the next object of its class can be that one, reset where it stands.
-    bool is_last_made(WT_Object const* object, int slot) const
-    {
-        return object && object == m_made && m_recycler && m_made_slot == slot &&
-               static_cast<unsigned>(slot) < static_cast<unsigned>(m_count) && !m_slots[slot];
-    }
+    // True when object is the last one made here, for slot: the next object of its class
+    // can be that one, reset where it stands.
+    bool is_last_made(WT_Object const* object, int slot) const { return object && object == m_made && m_made_slot == slot; }
     // Notes the object just made, with its class slot and how to reset it.
     void made(WT_Object* object, int slot, Recycler recycler)
     {

@@ -349,7 +349,9 @@ WT_Result WT_File::read_opcode_and_object()
     }
     m_current_object = nullptr;
 
-    m_opcode_start = m_logical_read_position;
+    // An opcode resumed after Need_More_Data started where its first part was read.
+    if (m_opcode.idle())
+        m_opcode_start = m_logical_read_position;
     if (!m_opcode.take_waiting_single_byte(*this) && (result = m_opcode.read_next(*this)) != WT_Result::Ok)
         return result;
     ++m_object_count;

@@ -3,6 +3,7 @@
 // zlib blocks, and that damaged blocks end reading cleanly.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <zlib.h>
 
@@ -176,6 +177,67 @@ TEST_P(CompressedDrawing, ReadsAndCountsAsTheUncompressedDrawing)
 
 INSTANTIATE_TEST_SUITE_P(Deliveries, CompressedDrawing, ::testing::ValuesIn(w2d_test::deliveries()),
                          [](::testing::TestParamInfo<w2d_test::Delivery> const& info) { return info.param.name; });
+
+// What each action sees of the file while reading the compressed drawing with a read
+// transform: the object's form, its opcode, where it started and ended, the current point,
+// and at the end the bytes counted per opcode. A whole delivery reads most records straight
+// from the decoded bytes; byte-by-byte delivery and deferred deletion take the general road.
+std::vector<std::string> trace_of(std::string const& stream, w2d_test::Delivery const& delivery, bool deferred)
+{
+    w2d_test::Memory_Stream memory(stream, delivery.chunk, delivery.pause);
+    WT_File file;
+    w2d_test::attach(file, memory);
+    file.set_file_mode(WT_File::File_Read);
+    file.heuristics().set_deferred_delete(deferred);
+    file.heuristics().set_apply_transform(true);
+    file.heuristics().set_transform(WT_Logical_Transform(5, -3, 2.0, 0.5, 90));
+    std::vector<std::string> trace;
+    if (file.open() != WT_Result::Ok)
+        return trace;
+    std::vector<std::unique_ptr<WT_Object>> owned;
+    WT_Result result = WT_Result::Ok;
+    for (std::size_t guard = 0; guard < 8 * stream.size(); ++guard) {
+        result = file.process_next_object();
+        if (result == WT_Result::Need_More_Data)
+            continue;
+        WT_Object* object = file.current_object();
+        if (deferred && object && (owned.empty() || owned.back().get() != object))
+            owned.emplace_back(object);
+        if (result != WT_Result::Ok && result != WT_Result::End_Marker_Reached)
+            break;
+        WT_Opcode const& opcode = file.current_opcode();
+        std::string line = std::to_string(object->object_id()) + " " + w2d_test::ascii_form(*object) + " op " +
+                           std::to_string(opcode.type()) + ":" + std::to_string(opcode.token()[0]) + " at " +
+                           std::to_string(file.opcode_start()) + "-" + std::to_string(file.read_position()) +
+                           " point " + std::to_string(file.current_point().m_x) + "," +
+                           std::to_string(file.current_point().m_y) + " n " + std::to_string(file.object_count());
+        if (object->object_id() != WT_Object::Compression_Marker_ID)
+            trace.push_back(line);
+        if (result != WT_Result::Ok)
+            break;
+    }
+    WT_Opcode_Statistics const* statistics = file.opcode_statistics();
+    for (int i = 0; statistics && i < WT_Opcode_Statistics::kIndexCount; ++i)
+        if (statistics->m_counts[i])
+            trace.push_back("opcode " + std::to_string(i) + " x" + std::to_string(statistics->m_counts[i]) + " " +
+                            std::to_string(statistics->m_byte_totals[i]) + " bytes");
+    trace.push_back(result == WT_Result::End_Marker_Reached ? "end" : "stopped");
+    file.close();
+    return trace;
+}
+
+TEST(CompressedDrawingRoads, ActionsSeeTheSameFileOnEveryRoad)
+{
+    std::string const stream = w2d_test::write_stream([](WT_File& file) {
+        file.heuristics().set_allow_data_compression(true);
+        fill_drawing(file);
+    });
+    std::vector<std::string> const general = trace_of(stream, w2d_test::Delivery{"all", 0, false}, true);
+    ASSERT_FALSE(general.empty());
+    EXPECT_EQ(general.back(), "end");
+    for (w2d_test::Delivery const& delivery : w2d_test::deliveries())
+        EXPECT_TRUE(trace_of(stream, delivery, false) == general) << delivery.name;
+}
 
 std::string inflate_independently(std::string const& data, std::size_t& consumed, int& result)
 {

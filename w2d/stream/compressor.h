@@ -68,6 +68,17 @@ public:
 
     // count decoded bytes in place, or null when fewer are waiting; take also consumes them.
     WT_Byte const* peek_ready_window(int count) const { return count > m_ready_count ? nullptr : m_ready; }
+    // Gives back the count bytes just taken when they are still in place before the
+    // waiting ones and equal bytes (a put-back of what was just read); false changes nothing.
+    bool unread(int count, WT_Byte const* bytes)
+    {
+        if (count <= 0 || !m_ready || m_ready - m_ready_start < count ||
+            std::memcmp(m_ready - count, bytes, static_cast<std::size_t>(count)) != 0)
+            return false;
+        m_ready -= count;
+        m_ready_count += count;
+        return true;
+    }
     // How many decoded bytes wait at m_ready.
     int ready_count() const { return m_ready_count; }
     WT_Byte const* ready() const { return m_ready; }
@@ -91,6 +102,9 @@ protected:
     // Decoded bytes waiting to be delivered (a coder that keeps none leaves them empty).
     WT_Byte const* m_ready = nullptr;
     int m_ready_count = 0;
+    // Where the buffer m_ready walks through begins: bytes before m_ready from there were
+    // taken from it.
+    WT_Byte const* m_ready_start = nullptr;
 };
 
 // The object that opens a block: an extended binary opcode with no operands beyond its id.

@@ -366,6 +366,9 @@ private:
     // read_relative_points past the window (and its count checks).
     WT_Result read_relative_points_through(int count, WT_Boolean sixteen, WT_Logical_Point* points);
     WT_Result read_rgba_through(WT_RGBA32& rgba);
+    // read_ascii_string for a text lying whole in the window; false, with nothing consumed
+    // or changed, leaves it to the byte-by-byte read.
+    WT_Boolean take_waiting_string(std::string& text, int max_length, WT_Boolean allow_initial_open_paren);
     // Relative points from bytes made absolute against the running point current, which
     // ends on the last.
     template <bool Sixteen>

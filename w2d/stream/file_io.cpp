@@ -238,6 +238,13 @@ WT_Result WT_File::put_back(int count, void const* bytes)
 {
     if (count <= 0)
         return WT_Result::Ok;
+    // Bytes just taken from the decoded window go back there, so the window keeps serving.
+    if (m_read_fifo.count() == 0 && m_logical_read_position == m_actual_read_position && m_compression_kind != 0 &&
+        m_decompressor && m_decompressor->unread(count, static_cast<WT_Byte const*>(bytes))) {
+        m_logical_read_position -= static_cast<WT_Unsigned_Integer32>(count);
+        m_actual_read_position = m_logical_read_position;
+        return WT_Result::Ok;
+    }
     // In front of anything held: these bytes were read before the held ones.
     WT_Result result = m_read_fifo.add_front(count, static_cast<WT_Byte const*>(bytes));
     if (result != WT_Result::Ok)
@@ -1022,6 +1029,55 @@ WT_Result WT_File::read_hex(int count, WT_Byte* bytes)
     return WT_Result::Ok;
 }
 
+WT_Boolean WT_File::take_waiting_string(std::string& text, int max_length, WT_Boolean allow_initial_open_paren)
+{
+    int available;
+    WT_Byte const* bytes = waiting_window(available);
+    if (!bytes)
+        return false;
+    // First the end, counting what the byte-by-byte read would hold; anything it would
+    // refuse, and a text running past the window, is left to it.
+    WT_Byte const quote = bytes[0] == '"' || bytes[0] == '\'' ? bytes[0] : 0;
+    int held = 0;
+    bool escape = false;
+    bool escaped = false;
+    int end = -1;     // the closing quote or the terminator
+    for (int i = quote ? 1 : 0; i < available && end < 0; ++i) {
+        WT_Byte const byte = bytes[i];
+        if (++held > max_length)
+            return false;
+        if (escape) {
+            escape = false;
+        } else if (quote && byte == quote) {
+            end = i;
+        } else if (byte == '\\') {
+            --held;
+            escape = escaped = true;
+        } else if (!quote) {
+            if (byte == '\'' || byte == '{' || (byte == '(' && (!allow_initial_open_paren || held != 1)))
+                return false;
+            if (byte == ' ' || byte == ')')
+                end = i;
+        }
+    }
+    if (end < 0)
+        return false;
+    int const first = quote ? 1 : 0;
+    if (!escaped) {
+        text.assign(reinterpret_cast<char const*>(bytes + first), static_cast<std::size_t>(end - first));
+    } else {
+        text.clear();
+        for (int i = first; i < end; ++i) {
+            if (bytes[i] == '\\')
+                ++i;
+            text.push_back(static_cast<char>(bytes[i]));
+        }
+    }
+    // A closing quote is consumed; a terminator stays for the caller.
+    consume_window(quote ? end + 1 : end);
+    return true;
+}
+
 WT_Result WT_File::read_ascii_string(std::string& text, int max_length, WT_Boolean allow_initial_open_paren)
 {
     WT_Result result;
@@ -1034,6 +1090,8 @@ WT_Result WT_File::read_ascii_string(std::string& text, int max_length, WT_Boole
     if (m_string_fifo.count() == 0 && !m_in_quotes) {
         if ((result = skip_whitespace()) != WT_Result::Ok)
             return result;
+        if (!m_escape && take_waiting_string(text, max_length, allow_initial_open_paren))
+            return WT_Result::Ok;
     }
     for (;;) {
         WT_Byte byte;

@@ -105,7 +105,7 @@ WT_Result WT_ZLib_Decompressor::decompress(int count, int& amount, void* buffer)
             amount += made;
         } else {
             result = inflate_some(m_output, Output_Size, made, wants_input);
-            m_ready = m_output;
+            m_ready = m_ready_start = m_output;
             m_ready_count = made;
         }
         if (result != WT_Result::Ok) {

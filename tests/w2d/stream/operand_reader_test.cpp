@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/w2d/support/stream_helpers.h"
 
@@ -171,6 +172,12 @@ const Case kCases[] = {
     {"string_paren_inside_token", String, "a(b)", WT_Result::Corrupt_Data, "", 0},
     {"string_over_maximum", String, "'0123456789abcdefXYZ'", WT_Result::Corrupt_Data, "", 0},
     {"string_unterminated", String, "'abc", WT_Result::End_Of_Stream, "", 0},
+    {"string_escapes_in_a_token", String, "a\\ b\\\\c d", WT_Result::Ok, "a b\\c", ' '},
+    {"string_token_at_the_maximum", String, "0123456789abcde)", WT_Result::Ok, "0123456789abcde", ')'},
+    {"string_token_one_over", String, "0123456789abcdef)", WT_Result::Corrupt_Data, "", 0},
+    {"string_quoted_at_the_maximum", String, "'0123456789abcde')", WT_Result::Ok, "0123456789abcde", ')'},
+    {"string_quoted_one_over", String, "'0123456789abcdef')", WT_Result::Corrupt_Data, "", 0},
+    {"string_quote_in_double_quotes", String, "\"it's\" x", WT_Result::Ok, "it's", ' '},
     {"count_single_byte", Count, std::string("\xFF", 1), WT_Result::Ok, "255", 0},
     {"count_extended_lowest", Count, std::string("\0\0\0", 3), WT_Result::Ok, "256", 0},
     {"count_extended_highest", Count, std::string("\0\xFF\xFF", 3), WT_Result::Ok, "65791", 0},
@@ -182,19 +189,18 @@ const Case kCases[] = {
 
 class OperandReader : public ::testing::TestWithParam<std::tuple<Case, Delivery>> {};
 
-TEST_P(OperandReader, ReadsValueResultAndLeavesTheRest)
+// Runs the case's reader on file, placed at the case's input: value, result, next byte.
+void check_case(Case const& c, WT_File& file)
 {
-    Case const& c = std::get<0>(GetParam());
-    Memory_Reader reader(c.input, std::get<1>(GetParam()));
-    reader.file.rendition().drawing_info().set_major_revision(6); // a current stream for byte order
+    file.rendition().drawing_info().set_major_revision(6); // a current stream for byte order
     WT_Result result;
-    std::string value = run(c.reader, reader.file, result);
+    std::string value = run(c.reader, file, result);
     EXPECT_EQ(result, c.result);
     if (c.result != WT_Result::Ok)
         return;
     EXPECT_EQ(value, c.value);
     WT_Byte next = 0;
-    WT_Result after = drive([&] { return reader.file.read_byte(next); });
+    WT_Result after = drive([&] { return file.read_byte(next); });
     if (c.next) {
         EXPECT_EQ(after, WT_Result::Ok);
         EXPECT_EQ(next, static_cast<WT_Byte>(c.next));
@@ -203,7 +209,60 @@ TEST_P(OperandReader, ReadsValueResultAndLeavesTheRest)
     }
 }
 
+TEST_P(OperandReader, ReadsValueResultAndLeavesTheRest)
+{
+    Memory_Reader reader(std::get<0>(GetParam()).input, std::get<1>(GetParam()));
+    check_case(std::get<0>(GetParam()), reader.file);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, OperandReader, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(deliveries())),
+                         [](::testing::TestParamInfo<std::tuple<Case, Delivery>> const& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// The same readers inside a zlib block, where a whole delivery serves them from the decoded
+// bytes and smaller ones from the byte-by-byte road: same value, same result, same next byte.
+// A stream whose body is a zlib block holding bytes.
+std::string stream_with_block_of(std::string const& bytes)
+{
+    return write_stream([&](WT_File& file) {
+        file.heuristics().set_allow_data_compression(true);
+        file.write(static_cast<int>(bytes.size()), bytes.data());
+    });
+}
+
+// Reads up to and with the block's marker, so the next read is the block's first byte.
+WT_Result read_into_the_block(WT_File& file)
+{
+    while (!file.current_object() || file.current_object()->object_id() != WT_Object::Compression_Marker_ID) {
+        WT_Result result = drive([&] { return file.process_next_object(); });
+        if (result != WT_Result::Ok)
+            return result;
+    }
+    return WT_Result::Ok;
+}
+
+class OperandReaderCompressed : public ::testing::TestWithParam<std::tuple<Case, Delivery>> {};
+
+// The cases that do not depend on where the stream ends: the block goes on past the input.
+std::vector<Case> block_cases()
+{
+    std::vector<Case> cases;
+    for (Case const& c : kCases)
+        if (c.result != WT_Result::End_Of_Stream && (c.result != WT_Result::Ok || c.next))
+            cases.push_back(c);
+    return cases;
+}
+
+TEST_P(OperandReaderCompressed, ReadsAsInAPlainStream)
+{
+    Memory_Reader reader(stream_with_block_of(std::get<0>(GetParam()).input), std::get<1>(GetParam()), false);
+    ASSERT_EQ(read_into_the_block(reader.file), WT_Result::Ok);
+    check_case(std::get<0>(GetParam()), reader.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OperandReaderCompressed,
+                         ::testing::Combine(::testing::ValuesIn(block_cases()), ::testing::ValuesIn(deliveries())),
                          [](::testing::TestParamInfo<std::tuple<Case, Delivery>> const& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -253,6 +312,28 @@ TEST(OperandReaderPath, PutBackBytesComeOutFirstAndInOrder)
     ASSERT_EQ(reader.file.put_back(2, "AB"), WT_Result::Ok);
     ASSERT_EQ(reader.file.read(4, b), WT_Result::Ok);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 4), "ABCD");
+}
+
+// Inside a zlib block: bytes just read go back in front of the rest, and so do bytes the
+// stream never held there.
+TEST(OperandReaderPath, PutBackInsideACompressedBlockComesOutFirstAndInOrder)
+{
+    std::string const stream = stream_with_block_of("ABCDEFGH");
+    for (Delivery const& d : deliveries()) {
+        Memory_Reader reader(stream, d, false);
+        ASSERT_EQ(read_into_the_block(reader.file), WT_Result::Ok) << d.name;
+        WT_Unsigned_Integer32 const start = reader.file.read_position();
+        WT_Byte b[4] = {};
+        ASSERT_EQ(drive([&] { return reader.file.read(3, b); }), WT_Result::Ok) << d.name;
+        ASSERT_EQ(reader.file.put_back(2, "BC"), WT_Result::Ok);
+        EXPECT_EQ(reader.file.read_position(), start + 1) << d.name;
+        ASSERT_EQ(drive([&] { return reader.file.read(3, b); }), WT_Result::Ok) << d.name;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 3), "BCD") << d.name;
+        ASSERT_EQ(reader.file.put_back(2, "xy"), WT_Result::Ok);
+        ASSERT_EQ(drive([&] { return reader.file.read(4, b); }), WT_Result::Ok) << d.name;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 4), "xyEF") << d.name;
+        EXPECT_EQ(reader.file.read_position(), start + 6) << d.name;
+    }
 }
 
 TEST(OperandReaderPath, NegativeCountsAreRefused)

@@ -327,9 +327,10 @@ private:
     WT_Result read_plain(int count, int& amount, void* buffer);
     // How many bytes past a request the next plain read may ask the stream for.
     int read_ahead_allowance() const;
-    // Gives the held read-ahead back to the stream (seeked back over, or queued as raw bytes
-    // when the stream does not move back), so that the stream stands where the reader does.
-    WT_Result return_read_ahead();
+    // Gives the held read-ahead back to the stream, so that it stands where the reader does:
+    // seeked back over, or, where the stream does not move back, queued to be read next
+    // (as raw stream bytes with to_raw, else as put-back bytes).
+    WT_Result return_read_ahead(WT_Boolean to_raw = false);
     // Queues raw stream bytes in front of those already queued.
     WT_Result queue_raw_front(int count, WT_Byte const* bytes);
     // Consumes count stream bytes below the put-back FIFO; consumed reports how many went.

@@ -52,7 +52,7 @@ WT_Result WT_File::create_decompressor()
     if (m_decompressor)
         return WT_Result::Ok;
     // The block's bytes may already be held: the decompressor reads them from the stream.
-    WT_Result result = return_read_ahead();
+    WT_Result result = return_read_ahead(true);
     if (result != WT_Result::Ok)
         return result;
     m_decompressor = WT_Decompressor::create(*this, m_compression_kind);
@@ -168,15 +168,15 @@ WT_Result WT_File::read_plain(int count, int& amount, void* buffer)
     return result;
 }
 
-WT_Result WT_File::return_read_ahead()
+WT_Result WT_File::return_read_ahead(WT_Boolean to_raw)
 {
     int const held = m_ahead_end - m_ahead_begin;
     int const begin = m_ahead_begin;
     m_ahead_begin = m_ahead_end = 0;
     if (held <= 0)
         return WT_Result::Ok;
-    // Bytes taken from the raw queue go back into it; the stream itself is asked to move
-    // back, and what it does not move back over is queued.
+    // The stream is asked to move back over them unless they came from the raw queue; what
+    // stays is queued in front of what the stream delivers next.
     int left = held;
     if (m_stream_read_action != raw_push_back_read) {
         int moved = 0;
@@ -185,7 +185,11 @@ WT_Result WT_File::return_read_ahead()
             left = held + moved;
         m_ahead_delivered -= static_cast<WT_Unsigned_Integer32>(held - left);
     }
-    return left > 0 ? queue_raw_front(left, m_ahead.data() + begin) : WT_Result(WT_Result::Ok);
+    if (left == 0)
+        return WT_Result::Ok;
+    if (to_raw)
+        return queue_raw_front(left, m_ahead.data() + begin);
+    return m_read_fifo.add(left, m_ahead.data() + begin);
 }
 
 WT_Result WT_File::skip_raw(int count)
@@ -368,7 +372,7 @@ WT_Result WT_File::push_back_raw(int count, void const* bytes)
 {
     if (count <= 0)
         return WT_Result::Ok;
-    WT_Result result = return_read_ahead();
+    WT_Result result = return_read_ahead(true);
     if (result != WT_Result::Ok)
         return result;
     // These were the last raw bytes taken: they come before any still queued.

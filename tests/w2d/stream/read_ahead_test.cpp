@@ -7,7 +7,11 @@
 
 #include "tests/w2d/support/stream_helpers.h"
 #include "w2d/objects/color.h"
+#include "w2d/objects/contour_set.h"
+#include "w2d/objects/ellipse.h"
 #include "w2d/objects/polyline.h"
+#include "w2d/objects/polytriangle.h"
+#include "w2d/objects/text.h"
 
 using namespace w2d_test;
 
@@ -33,9 +37,35 @@ void lines(WT_File& file, int first, int count)
     }
 }
 
+// Text, arcs, contours and polytriangles among the lines, as plotted sheets hold them.
+void mixed(WT_File& file, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        WT_Integer32 const x = i % 500 * 40, y = i / 500 * 40;
+        switch (i % 5) {
+        case 0: WT_Text(WT_Logical_Point(x, y), WT_String(i % 2 ? "DETAIL A" : "1200 x 450")).serialize(file); break;
+        case 1: WT_Outline_Ellipse(x, y, 30, 12, 0, 16384, 4096).serialize(file); break;
+        case 2: {
+            WT_Logical_Point const p[8] = {{x, y},          {x + 30, y},      {x + 30, y + 30}, {x, y + 30},
+                                           {x + 10, y + 10}, {x + 20, y + 10}, {x + 20, y + 20}, {x + 10, y + 20}};
+            WT_Integer32 const counts[2] = {4, 4};
+            WT_Contour_Set(file, 2, counts, 8, p, true).serialize(file);
+            break;
+        }
+        case 3: {
+            WT_Logical_Point const p[5] = {{x, y}, {x + 9, y}, {x, y + 9}, {x + 9, y + 9}, {x + 4, y + 14}};
+            WT_Polytriangle(5, p, true).serialize(file);
+            break;
+        }
+        default: lines(file, i, 1); break;
+        }
+    }
+}
+
 struct Page {
     char const* name;
     std::string bytes;
+    bool positions; // every byte read is the reader's: none put back, none compressed
 };
 
 // Plain records, and compressed blocks between plain records at both block kinds; a page
@@ -44,7 +74,9 @@ std::vector<Page> const& pages()
 {
     static std::vector<Page> const all = [] {
         std::vector<Page> p;
-        p.push_back({"plain", write_stream([](WT_File& f) { lines(f, 0, 6000); })});
+        p.push_back({"plain", write_stream([](WT_File& f) { lines(f, 0, 6000); }), true});
+        p.push_back({"ascii", write_stream([](WT_File& f) { lines(f, 0, 4000); }, false), false});
+        p.push_back({"mixed", write_stream([](WT_File& f) { mixed(f, 2400); }), true});
         for (int target : {600, 38}) {
             std::string blocks = write_stream(
                 [](WT_File& f) {
@@ -59,10 +91,10 @@ std::vector<Page> const& pages()
                     lines(f, 2550, 1500);
                 },
                 true, target);
-            p.push_back({target == 600 ? "zlib_blocks" : "lz_blocks", blocks});
+            p.push_back({target == 600 ? "zlib_blocks" : "lz_blocks", blocks, false});
         }
         std::string const plain = p.front().bytes;
-        p.push_back({"cut_short", plain.substr(0, plain.size() / 2 + 3)});
+        p.push_back({"cut_short", plain.substr(0, plain.size() / 2 + 3), true});
         return p;
     }();
     return all;
@@ -134,15 +166,14 @@ TEST_P(ReadAhead, GivesTheObjectsOfAnExactRead)
     Reading& reference = references[std::get<0>(GetParam())];
     if (reference.objects.empty())
         reference = read_page(page.bytes, deliveries().front(), false);
-    ASSERT_GT(reference.objects.size(), 3000u);
+    ASSERT_GT(reference.objects.size(), 2000u);
 
     Reading const got = read_page(page.bytes, way.delivery, way.refuse_seek);
     EXPECT_EQ(got.end, reference.end);
     EXPECT_TRUE(got.objects == reference.objects);
-    // Where the stream's bytes are the reader's (a plain page read whole), short streams
-    // and the start of long ones are read exactly, and later reads ask for a bounded amount
-    // more.
-    if (way.delivery.chunk == 0 && std::string(page.name).find("blocks") == std::string::npos) {
+    // Where the stream's bytes are the reader's, short streams and the start of long ones
+    // are read exactly, and later reads ask for a bounded amount more.
+    if (way.delivery.chunk == 0 && page.positions) {
         EXPECT_LE(got.most_ahead, kMostAhead + 64);
         EXPECT_GE(got.exact_until, 4000u);
     }
@@ -150,7 +181,7 @@ TEST_P(ReadAhead, GivesTheObjectsOfAnExactRead)
         write_w2d_seed(std::string("read_ahead_") + page.name, page.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ReadAhead, ::testing::Combine(::testing::Range<std::size_t>(0, 4), ::testing::ValuesIn(ways())),
+INSTANTIATE_TEST_SUITE_P(Pages, ReadAhead, ::testing::Combine(::testing::Range<std::size_t>(0, 6), ::testing::ValuesIn(ways())),
                          [](::testing::TestParamInfo<std::tuple<std::size_t, Way>> const& info) {
                              Way const& w = std::get<1>(info.param);
                              return std::string(pages()[std::get<0>(info.param)].name) + "_" + w.delivery.name +

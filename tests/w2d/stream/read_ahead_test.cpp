@@ -26,6 +26,13 @@ WT_Result refusing_seek(WT_File&, int, int& moved)
     return WT_Result::End_Of_Stream;
 }
 
+// Moves nothing yet answers Ok, as an importer's seek does where it cannot move.
+WT_Result unmoving_seek(WT_File&, int, int& moved)
+{
+    moved = 0;
+    return WT_Result::Ok;
+}
+
 // Lines that differ from one another, with a colour change every eighth.
 void lines(WT_File& file, int first, int count)
 {
@@ -111,14 +118,15 @@ struct Reading {
 
 // Reads the page object by object through the loop (stopping after at most objects), then
 // closes the file.
-Reading read_page(std::string const& bytes, Delivery const& delivery, bool refuse_seek, std::size_t objects = ~0u)
+Reading read_page(std::string const& bytes, Delivery const& delivery, WT_Stream_Seek_Action seek = nullptr,
+                  std::size_t objects = ~0u)
 {
     Reading got;
     Memory_Stream stream(bytes, delivery.chunk, delivery.pause);
     WT_File file;
     attach(file, stream);
-    if (refuse_seek)
-        file.set_stream_seek_action(refusing_seek);
+    if (seek)
+        file.set_stream_seek_action(seek);
     file.set_file_mode(WT_File::File_Read);
     EXPECT_EQ(file.open(), WT_Result::Ok);
     bool exact = true;
@@ -143,15 +151,18 @@ Reading read_page(std::string const& bytes, Delivery const& delivery, bool refus
 
 struct Way {
     Delivery delivery;
-    bool refuse_seek;
+    char const* seek_name;
+    WT_Stream_Seek_Action seek; // null: the stream's own
 };
 
 std::vector<Way> ways()
 {
     std::vector<Way> all;
-    for (Delivery const& d : deliveries())
-        for (bool refuse : {false, true})
-            all.push_back({d, refuse});
+    for (Delivery const& d : deliveries()) {
+        all.push_back({d, "", nullptr});
+        all.push_back({d, "_no_seek", refusing_seek});
+        all.push_back({d, "_unmoving_seek", unmoving_seek});
+    }
     return all;
 }
 
@@ -165,10 +176,10 @@ TEST_P(ReadAhead, GivesTheObjectsOfAnExactRead)
     static std::vector<Reading> references(pages().size());
     Reading& reference = references[std::get<0>(GetParam())];
     if (reference.objects.empty())
-        reference = read_page(page.bytes, deliveries().front(), false);
+        reference = read_page(page.bytes, deliveries().front());
     ASSERT_GT(reference.objects.size(), 2000u);
 
-    Reading const got = read_page(page.bytes, way.delivery, way.refuse_seek);
+    Reading const got = read_page(page.bytes, way.delivery, way.seek);
     EXPECT_EQ(got.end, reference.end);
     EXPECT_TRUE(got.objects == reference.objects);
     // Where the stream's bytes are the reader's, short streams and the start of long ones
@@ -185,17 +196,17 @@ INSTANTIATE_TEST_SUITE_P(Pages, ReadAhead, ::testing::Combine(::testing::Range<s
                          [](::testing::TestParamInfo<std::tuple<std::size_t, Way>> const& info) {
                              Way const& w = std::get<1>(info.param);
                              return std::string(pages()[std::get<0>(info.param)].name) + "_" + w.delivery.name +
-                                    (w.refuse_seek ? "_no_seek" : "");
+                                    w.seek_name;
                          });
 
 TEST(ReadAheadClose, LeavesTheStreamWhereTheReaderStopped)
 {
     std::string const page = pages().front().bytes + "what follows";
     Delivery const all{"all", 0, false};
-    Reading const whole = read_page(page, all, false);
+    Reading const whole = read_page(page, all);
     EXPECT_EQ(whole.end, WT_Result::End_Marker_Reached);
     EXPECT_EQ(whole.closed_at, page.rfind("(EndOfDWF)") + 10); // the trailer's end
-    Reading const half = read_page(page, all, false, 3000);
+    Reading const half = read_page(page, all, nullptr, 3000);
     EXPECT_GT(half.most_ahead, 0);
     EXPECT_EQ(half.closed_at, half.reader_stopped);
 }

@@ -25,8 +25,8 @@ WT_Result WT_File::find_trailer(WT_Boolean& binary, WT_Integer32& trailer_length
 {
     binary = true;
     WT_Unsigned_Integer32 start = 0;
-    WT_Result result = m_stream_tell_action(*this, start);
-    if (result != WT_Result::Ok)
+    WT_Result result = return_read_ahead();
+    if (result != WT_Result::Ok || (result = m_stream_tell_action(*this, start)) != WT_Result::Ok)
         return result;
     if (start == 0xFFFFFFFFu)
         return WT_Result::Open_Failed;
@@ -72,7 +72,9 @@ WT_Result WT_File::find_trailer(WT_Boolean& binary, WT_Integer32& trailer_length
 
 WT_Result WT_File::seek_to_directory()
 {
-    WT_Result result = m_stream_end_seek_action(*this);
+    WT_Result result = return_read_ahead();
+    if (result == WT_Result::Ok)
+        result = m_stream_end_seek_action(*this);
     if (result != WT_Result::Ok)
         return result;
     WT_Unsigned_Integer32 size = 0;

@@ -507,9 +507,9 @@ inline __attribute__((always_inline)) WT_Boolean WT_File::process_waiting_record
         return false;
     if (!m_opcode.idle() || !m_header_read)
         return false;
-    int count;
+    int count = 0;
     WT_Byte const* waiting = waiting_window(count);
-    if (!waiting)
+    if (!waiting || count <= 0)
         return false;
     Waiting_Processor const process = kSingleByteIndex.process[*waiting];
     return process && process(*this, *waiting, waiting, count, result);

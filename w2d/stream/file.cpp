@@ -143,6 +143,8 @@ WT_Result WT_File::open()
     m_header_read = false;
     m_append_position_found = false;
     reset_reader_states();
+    m_ahead_begin = m_ahead_end = 0;
+    m_ahead_delivered = 0;
 
     WT_Result result = m_stream_open_action(*this);
     if (result != WT_Result::Ok)
@@ -203,6 +205,8 @@ WT_Result WT_File::close()
         note(rewrite_block_refs());
     }
 
+    // The stream is left where the reader stopped, not where it read ahead to.
+    return_read_ahead();
     note(m_stream_close_action(*this));
 
     m_mode = File_Inactive;
@@ -232,6 +236,8 @@ WT_Result WT_File::close()
     m_escape = false;
     m_read_fifo.clear();
     m_string_fifo.clear();
+    m_ahead_begin = m_ahead_end = 0;
+    m_ahead_delivered = 0;
 
     m_directory.remove_all();
     m_append_position_found = false;

@@ -183,12 +183,29 @@ public:
     static WT_Boolean is_whitespace(WT_Byte b) { return b == 0 || b == 9 || b == 10 || b == 13 || b == 32; }
     // The next count bytes where they lie when they are decoded and waiting (nothing put
     // back or pending), not consumed; else null.
+    // Outside compressed blocks the waiting bytes are those the plain stream's read-ahead holds.
     WT_Byte const* peek_window(int count) const
     {
-        if (m_logical_read_position != m_actual_read_position || m_read_fifo.count() != 0 || m_compression_kind == 0 ||
-            !m_decompressor)
+        int waiting = 0;
+        WT_Byte const* bytes = waiting_window(waiting);
+        return bytes && waiting >= count ? bytes : nullptr;
+    }
+    // Where the window's waiting bytes lie and how many there are (the bytes may be null
+    // when none are); null when the window is closed (anything put back or pending).
+    WT_Byte const* waiting_window(int& count) const
+    {
+        if (m_logical_read_position != m_actual_read_position || m_read_fifo.count() != 0)
             return nullptr;
-        return m_decompressor->peek_ready_window(count);
+        if (m_compression_kind == 0) {
+            if (m_decompressor)
+                return nullptr;
+            count = m_ahead_end - m_ahead_begin;
+            return m_ahead.data() + m_ahead_begin;
+        }
+        if (!m_decompressor)
+            return nullptr;
+        count = m_decompressor->ready_count();
+        return m_decompressor->ready();
     }
     // Consumes bytes until the paren depth falls back to depth, honouring quotes, escapes and
     // nested binary blocks. With collected, every byte consumed is appended to it (nested
@@ -337,18 +354,13 @@ private:
     // waiting in the window; false, with nothing consumed, leaves it to the general road.
     WT_Boolean process_waiting_record(WT_Result& result);
 
-    // The bytes waiting in the window and how many (at least one), or null.
-    WT_Byte const* waiting_window(int& count) const
-    {
-        if (m_logical_read_position != m_actual_read_position || m_read_fifo.count() != 0 || m_compression_kind == 0 ||
-            !m_decompressor || (count = m_decompressor->ready_count()) <= 0)
-            return nullptr;
-        return m_decompressor->ready();
-    }
     // Consumes count bytes that peek_window just showed.
     void consume_window(int count)
     {
-        m_decompressor->take_ready_window(count);
+        if (m_compression_kind == 0)
+            m_ahead_begin += count;
+        else
+            m_decompressor->take_ready_window(count);
         m_actual_read_position = m_logical_read_position += static_cast<WT_Unsigned_Integer32>(count);
     }
     void install_default_actions(); // default_actions.cpp
@@ -363,6 +375,10 @@ private:
             consume_window(count);
         return bytes;
     }
+    // Gives the count bytes just taken from the window back to it (a put-back of what was
+    // read: in a plain stream the read-ahead's start moves back, in a block the decoder's);
+    // false changes nothing.
+    WT_Boolean unread_window(int count, WT_Byte const* bytes);
     // read_relative_points past the window (and its count checks).
     WT_Result read_relative_points_through(int count, WT_Boolean sixteen, WT_Logical_Point* points);
     WT_Result read_rgba_through(WT_RGBA32& rgba);
@@ -399,6 +415,16 @@ private:
     WT_Result read_decoded(int count, int size, T* out, void (*decode)(int, WT_Byte const*, T*));
     // WT_File::read past the window: put-back, pending skips, the raw stream.
     WT_Result read_through(int count, void* buffer);
+    // read_raw outside compressed blocks: the held read-ahead first, then the read action.
+    WT_Result read_plain(int count, int& amount, void* buffer);
+    // How many bytes past a request the next plain read may ask the stream for.
+    int read_ahead_allowance() const;
+    // Gives the held read-ahead back to the stream, so that it stands where the reader does:
+    // seeked back over, or, where the stream does not move back, queued to be read next
+    // (as raw stream bytes with to_raw, else as put-back bytes).
+    WT_Result return_read_ahead(WT_Boolean to_raw = false);
+    // Queues raw stream bytes in front of those already queued.
+    WT_Result queue_raw_front(int count, WT_Byte const* bytes);
     // Consumes count stream bytes below the put-back FIFO; consumed reports how many went.
     WT_Result skip_raw_counted(int count, int& consumed);
     WT_Result read_ascii_digits(WT_Boolean with_sign);
@@ -459,6 +485,12 @@ private:
     WT_Decompressor* m_decompressor;
     WT_Integer32 m_compression_kind;
     WT_Byte_Ring m_raw_fifo;
+    // Plain-stream bytes the read action delivered ahead of the reader, [begin, end) of the
+    // buffer; they sit between the put-back FIFO and the stream.
+    std::vector<WT_Byte> m_ahead;
+    int m_ahead_begin = 0;
+    int m_ahead_end = 0;
+    WT_Unsigned_Integer32 m_ahead_delivered = 0; // bytes plain reads took from the stream since open
     WT_Drawable* m_delayed_drawable;
     WT_Boolean m_flushing;
     // A dump that failed: later flushes report it instead of pretending the drawable went out.

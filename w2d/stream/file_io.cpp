@@ -12,6 +12,10 @@
 namespace {
 
 const int kScratchSize = 65536;
+// A plain stream is read ahead only once it has delivered this much, and by at most a
+// quarter of what it has delivered, up to the most.
+const WT_Unsigned_Integer32 kReadAheadStart = 4096;
+const int kReadAheadMost = 16384;
 
 bool is_digit(WT_Byte b)
 {
@@ -47,6 +51,10 @@ WT_Result WT_File::create_decompressor()
 {
     if (m_decompressor)
         return WT_Result::Ok;
+    // The block's bytes may already be held: the decompressor reads them from the stream.
+    WT_Result result = return_read_ahead(true);
+    if (result != WT_Result::Ok)
+        return result;
     m_decompressor = WT_Decompressor::create(*this, m_compression_kind);
     if (!m_decompressor)
         return WT_Result::No_Memory;
@@ -76,10 +84,7 @@ WT_Result WT_File::read_raw(int count, int& amount, void* buffer)
     if (m_compression_kind == 0) {
         if (m_decompressor && (result = read_compressed_block_end()) != WT_Result::Ok)
             return result;
-        result = m_stream_read_action(*this, count, amount, buffer);
-        if (amount < 0 || amount > count)
-            amount = 0;
-        return result;
+        return read_plain(count, amount, buffer);
     }
     if ((result = create_decompressor()) != WT_Result::Ok)
         return result;
@@ -96,10 +101,95 @@ WT_Result WT_File::read_raw(int count, int& amount, void* buffer)
     if (result != WT_Result::Ok)
         return result;
     int more = 0;
-    result = m_stream_read_action(*this, count - amount, more, static_cast<WT_Byte*>(buffer) + amount);
-    if (more > 0 && more <= count - amount)
-        amount += more;
+    result = read_plain(count - amount, more, static_cast<WT_Byte*>(buffer) + amount);
+    amount += more;
     return result;
+}
+
+int WT_File::read_ahead_allowance() const
+{
+    // Only a whole-stream read reads ahead, and only as far as the stream has proved long:
+    // short streams and pieces are read exactly, and the stream never stands more than a
+    // quarter past what the reader took (progress and byte counts stay near the truth).
+    if (m_mode != File_Read || m_ahead_delivered < kReadAheadStart)
+        return 0;
+    WT_Unsigned_Integer32 const quarter = m_ahead_delivered / 4;
+    return quarter > static_cast<WT_Unsigned_Integer32>(kReadAheadMost) ? kReadAheadMost : static_cast<int>(quarter);
+}
+
+WT_Result WT_File::read_plain(int count, int& amount, void* buffer)
+{
+    WT_Byte* out = static_cast<WT_Byte*>(buffer);
+    int const held = m_ahead_end - m_ahead_begin;
+    if (held >= count) {
+        if (count > 0)
+            std::memcpy(out, m_ahead.data() + m_ahead_begin, static_cast<std::size_t>(count));
+        m_ahead_begin += count;
+        amount = count;
+        return WT_Result::Ok;
+    }
+    if (held > 0)
+        std::memcpy(out, m_ahead.data() + m_ahead_begin, static_cast<std::size_t>(held));
+    m_ahead_begin = m_ahead_end = 0;
+    int const missing = count - held;
+    int ahead = missing < kReadAheadMost ? read_ahead_allowance() : 0;
+    if (ahead > 0 && m_ahead.size() < static_cast<std::size_t>(2 * kReadAheadMost)) {
+        try {
+            m_ahead.resize(static_cast<std::size_t>(2 * kReadAheadMost));
+        } catch (std::bad_alloc const&) {
+            ahead = 0; // read exactly instead
+        }
+    }
+    int got = 0;
+    WT_Result result;
+    if (ahead == 0) {
+        result = m_stream_read_action(*this, missing, got, out + held);
+        if (got < 0 || got > missing)
+            got = 0;
+    } else {
+        int const want = missing + ahead;
+        result = m_stream_read_action(*this, want, got, m_ahead.data());
+        if (got < 0 || got > want)
+            got = 0;
+        int const used = got < missing ? got : missing;
+        std::memcpy(out + held, m_ahead.data(), static_cast<std::size_t>(used));
+        m_ahead_begin = used;
+        m_ahead_end = got;
+        if (got > missing)
+            result = WT_Result::Ok; // the request is met and the stream had more; its end shows later
+    }
+    m_ahead_delivered += static_cast<WT_Unsigned_Integer32>(got);
+    if (got > missing)
+        got = missing;
+    amount = held + got;
+    // Held bytes went out: a stream with nothing more now says so on the next call.
+    if (held > 0 && got == 0)
+        return WT_Result::Ok;
+    return result;
+}
+
+WT_Result WT_File::return_read_ahead(WT_Boolean to_raw)
+{
+    int const held = m_ahead_end - m_ahead_begin;
+    int const begin = m_ahead_begin;
+    m_ahead_begin = m_ahead_end = 0;
+    if (held <= 0)
+        return WT_Result::Ok;
+    // The stream is asked to move back over them unless they came from the raw queue; what
+    // stays is queued in front of what the stream delivers next.
+    int left = held;
+    if (m_stream_read_action != raw_push_back_read) {
+        int moved = 0;
+        m_stream_seek_action(*this, -held, moved);
+        if (moved < 0 && moved >= -held)
+            left = held + moved;
+        m_ahead_delivered -= static_cast<WT_Unsigned_Integer32>(held - left);
+    }
+    if (left == 0)
+        return WT_Result::Ok;
+    if (to_raw)
+        return queue_raw_front(left, m_ahead.data() + begin);
+    return m_read_fifo.add(left, m_ahead.data() + begin);
 }
 
 WT_Result WT_File::skip_raw(int count)
@@ -135,9 +225,17 @@ WT_Result WT_File::skip_raw_counted(int count, int& consumed)
     }
     if (m_decompressor && (result = read_compressed_block_end()) != WT_Result::Ok)
         return result;
+    int const held = m_ahead_end - m_ahead_begin;
+    if (held > 0) {
+        consumed = count < held ? count : held;
+        m_ahead_begin += consumed;
+        if (consumed == count)
+            return WT_Result::Ok;
+    }
     int moved = 0;
-    result = m_stream_seek_action(*this, count, moved);
-    consumed = (moved > 0 && moved <= count) ? moved : 0;
+    int const rest = count - consumed;
+    result = m_stream_seek_action(*this, rest, moved);
+    consumed += (moved > 0 && moved <= rest) ? moved : 0;
     return result;
 }
 
@@ -234,13 +332,25 @@ WT_Result WT_File::skip(int count)
     return WT_Result::Ok;
 }
 
+WT_Boolean WT_File::unread_window(int count, WT_Byte const* bytes)
+{
+    if (m_read_fifo.count() != 0 || m_logical_read_position != m_actual_read_position)
+        return false;
+    if (m_compression_kind != 0)
+        return m_decompressor && m_decompressor->unread(count, bytes);
+    // The check keeps any other bytes from being taken for them.
+    if (m_decompressor || count > m_ahead_begin ||
+        std::memcmp(m_ahead.data() + (m_ahead_begin - count), bytes, static_cast<std::size_t>(count)) != 0)
+        return false;
+    m_ahead_begin -= count;
+    return true;
+}
+
 WT_Result WT_File::put_back(int count, void const* bytes)
 {
     if (count <= 0)
         return WT_Result::Ok;
-    // Bytes just taken from the decoded window go back there, so the window keeps serving.
-    if (m_read_fifo.count() == 0 && m_logical_read_position == m_actual_read_position && m_compression_kind != 0 &&
-        m_decompressor && m_decompressor->unread(count, static_cast<WT_Byte const*>(bytes))) {
+    if (unread_window(count, static_cast<WT_Byte const*>(bytes))) {
         m_logical_read_position -= static_cast<WT_Unsigned_Integer32>(count);
         m_actual_read_position = m_logical_read_position;
         return WT_Result::Ok;
@@ -271,7 +381,16 @@ WT_Result WT_File::push_back_raw(int count, void const* bytes)
 {
     if (count <= 0)
         return WT_Result::Ok;
-    WT_Result result = m_raw_fifo.add(count, static_cast<WT_Byte const*>(bytes));
+    WT_Result result = return_read_ahead(true);
+    if (result != WT_Result::Ok)
+        return result;
+    // These were the last raw bytes taken: they come before any still queued.
+    return queue_raw_front(count, static_cast<WT_Byte const*>(bytes));
+}
+
+WT_Result WT_File::queue_raw_front(int count, WT_Byte const* bytes)
+{
+    WT_Result result = m_raw_fifo.add_front(count, bytes);
     if (result != WT_Result::Ok)
         return result;
     if (m_stream_read_action != raw_push_back_read) {
@@ -1031,9 +1150,9 @@ WT_Result WT_File::read_hex(int count, WT_Byte* bytes)
 
 WT_Boolean WT_File::take_waiting_string(std::string& text, int max_length, WT_Boolean allow_initial_open_paren)
 {
-    int available;
+    int available = 0;
     WT_Byte const* bytes = waiting_window(available);
-    if (!bytes)
+    if (!bytes || available <= 0)
         return false;
     // First the end, counting what the byte-by-byte read would hold; anything it would
     // refuse, and a text running past the window, is left to it.

@@ -126,11 +126,6 @@ WT_Result WT_Polyline::skip_operands(WT_Opcode const& opcode, WT_File& file)
     }
 }
 
-WT_Result WT_Polyline::process(WT_File& file)
-{
-    return file.call_action(file.polyline_action(), *this);
-}
-
 WT_Result WT_Polyline::default_process(WT_Polyline&, WT_File&)
 {
     return WT_Result::Ok;

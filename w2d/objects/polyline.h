@@ -12,7 +12,7 @@ public:
 
     WT_ID object_id() const override { return Polyline_ID; }
     WT_Result materialize(WT_Opcode const& opcode, WT_File& file) override;
-    WT_Result process(WT_File& file) override;
+    WT_Result process(WT_File& file) override { return file.call_action(file.polyline_action(), *this); }
     WT_Result serialize(WT_File& file) const override;
     WT_Result skip_operands(WT_Opcode const& opcode, WT_File& file) override;
     WT_Result delay(WT_File& file) const override;

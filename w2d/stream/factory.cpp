@@ -154,15 +154,86 @@ WT_Object* make_compression_marker(WT_Unsigned_Integer16 id, WT_Attribute_State&
     return construct<WT_Compression_Marker>(spare, id);
 }
 
-// The short road of a waiting single-byte record (WT_Waiting_Record below).
-// waiting: the window's bytes from the opcode on, count of them.
+} // namespace
+
+// ---- the short road for waiting single-byte records ----
+
+// What read_opcode_and_object, create_object, materialize and process do for a single-byte
+// opcode whose byte is waiting in the window, without their layers: in a run of one class
+// the object just processed is reset where it stands; the class's own reader and action
+// are called without a virtual call. Same objects, same order, same counts.
+struct WT_Waiting_Record {
+    // The opcode as read_next and create_object leave it; its byte and the size operand
+    // bytes after it are consumed.
+    static void begin(WT_File& file, WT_Byte opcode, int size = 0)
+    {
+        file.m_opcode_start = file.m_logical_read_position;
+        file.consume_window(1 + size);
+        file.m_opcode.set_single_byte(opcode, file.m_paren_depth);
+        ++file.m_object_count;
+        if (WT_Opcode_Statistics* statistics = file.m_opcode_statistics)
+            statistics->count(opcode, file.m_opcode_start);
+    }
+
+    template <class T, class = void>
+    struct Reads_Whole : std::false_type {};
+    template <class T>
+    struct Reads_Whole<T, decltype(void(T::whole_record_size(WT_Byte())))> : std::true_type {};
+
+    template <class T>
+    static bool process(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result)
+    {
+        T* object = nullptr;
+        if constexpr (Resets_In_Place<T>::value) {
+            if (file.m_spare_object.is_last_made(file.m_current_object, slot_of<T>())) {
+                object = static_cast<T*>(file.m_current_object);
+                object->reset_in_place();
+            }
+        }
+        if (!object) {
+            file.m_spare_object.keep(file.m_current_object);
+            file.m_current_object = nullptr;
+            // Without memory the general road reads the opcode and reports it.
+            if (!(object = construct<T>(file.m_spare_object)))
+                return false;
+            file.m_current_object = object;
+        }
+        if constexpr (Reads_Whole<T>::value) {
+            // A fixed-size record wholly waiting is decoded in place, in one step.
+            int const size = T::whole_record_size(opcode);
+            if (size >= 0 && size < count) {
+                if (!object->take_whole_record(opcode, waiting + 1, file)) {
+                    file.m_spare_object.keep(object);
+                    file.m_current_object = nullptr;
+                    return false;
+                }
+                begin(file, opcode, size);
+                result = object->T::process(file);
+                return true;
+            }
+        }
+        begin(file, opcode);
+        if ((result = object->T::materialize(file.m_opcode, file)) == WT_Result::Ok)
+            result = object->T::process(file);
+        return true;
+    }
+
+    // The filled class while fill is on in the rendition in effect, as make_by_fill.
+    template <class Filled, class Outline>
+    static bool process_by_fill(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result)
+    {
+        if (file.rendition().fill().fill())
+            return process<Filled>(file, opcode, waiting, count, result);
+        return process<Outline>(file, opcode, waiting, count, result);
+    }
+};
+
+namespace {
+
+// The short road of a waiting single-byte record; waiting: the window's bytes from the
+// opcode on, count of them.
 typedef bool (*Waiting_Processor)(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count,
                                   WT_Result& result);
-
-template <class T>
-bool process_waiting(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result);
-template <class Filled, class Outline>
-bool process_waiting_by_fill(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result);
 
 struct Single_Byte_Row {
     WT_Byte opcode;
@@ -173,13 +244,13 @@ struct Single_Byte_Row {
 template <class T>
 constexpr Single_Byte_Row row(WT_Byte opcode)
 {
-    return {opcode, make<T>, process_waiting<T>};
+    return {opcode, make<T>, WT_Waiting_Record::process<T>};
 }
 
 template <class Filled, class Outline>
 constexpr Single_Byte_Row row_by_fill(WT_Byte opcode)
 {
-    return {opcode, make_by_fill<Filled, Outline>, process_waiting_by_fill<Filled, Outline>};
+    return {opcode, make_by_fill<Filled, Outline>, WT_Waiting_Record::process_by_fill<Filled, Outline>};
 }
 
 const Single_Byte_Row kSingleByte[] = {
@@ -418,87 +489,6 @@ WT_Object* WT_Opcode::create_object(WT_Attribute_State& rendition, WT_Result& re
     default: result = WT_Result::Not_Supported; return nullptr;
     }
 }
-
-// ---- the short road for waiting single-byte records ----
-
-// What read_opcode_and_object, create_object, materialize and process do for a single-byte
-// opcode whose byte is waiting in the window, without their layers: in a run of one class
-// the object just processed is reset where it stands; the class's own reader and action
-// are called without a virtual call. Same objects, same order, same counts.
-struct WT_Waiting_Record {
-    // The opcode as read_next and create_object leave it; its byte and the size operand
-    // bytes after it are consumed.
-    static void begin(WT_File& file, WT_Byte opcode, int size = 0)
-    {
-        file.m_opcode_start = file.m_logical_read_position;
-        file.consume_window(1 + size);
-        file.m_opcode.set_single_byte(opcode, file.m_paren_depth);
-        ++file.m_object_count;
-        if (WT_Opcode_Statistics* statistics = file.m_opcode_statistics)
-            statistics->count(opcode, file.m_opcode_start);
-    }
-
-    template <class T, class = void>
-    struct Reads_Whole : std::false_type {};
-    template <class T>
-    struct Reads_Whole<T, decltype(void(T::whole_record_size(WT_Byte())))> : std::true_type {};
-
-    template <class T>
-    static bool process(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result)
-    {
-        T* object = nullptr;
-        if constexpr (Resets_In_Place<T>::value) {
-            if (file.m_spare_object.is_last_made(file.m_current_object, slot_of<T>())) {
-                object = static_cast<T*>(file.m_current_object);
-                object->reset_in_place();
-            }
-        }
-        if (!object) {
-            file.m_spare_object.keep(file.m_current_object);
-            file.m_current_object = nullptr;
-            // Without memory the general road reads the opcode and reports it.
-            if (!(object = construct<T>(file.m_spare_object)))
-                return false;
-            file.m_current_object = object;
-        }
-        if constexpr (Reads_Whole<T>::value) {
-            // A fixed-size record wholly waiting is decoded in place, in one step.
-            int const size = T::whole_record_size(opcode);
-            if (size >= 0 && size < count) {
-                if (!object->take_whole_record(opcode, waiting + 1, file)) {
-                    file.m_spare_object.keep(object);
-                    file.m_current_object = nullptr;
-                    return false;
-                }
-                begin(file, opcode, size);
-                result = object->T::process(file);
-                return true;
-            }
-        }
-        begin(file, opcode);
-        if ((result = object->T::materialize(file.m_opcode, file)) == WT_Result::Ok)
-            result = object->T::process(file);
-        return true;
-    }
-};
-
-namespace {
-
-template <class T>
-bool process_waiting(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result)
-{
-    return WT_Waiting_Record::process<T>(file, opcode, waiting, count, result);
-}
-
-template <class Filled, class Outline>
-bool process_waiting_by_fill(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result)
-{
-    if (file.rendition().fill().fill())
-        return WT_Waiting_Record::process<Filled>(file, opcode, waiting, count, result);
-    return WT_Waiting_Record::process<Outline>(file, opcode, waiting, count, result);
-}
-
-} // namespace
 
 inline __attribute__((always_inline)) WT_Boolean WT_File::process_waiting_record(WT_Result& result)
 {

@@ -184,13 +184,23 @@ LONG CTsImportContext::ImportPackColor(const WT_RGBA32& color)
 
 int32_t CTsImportContext::ImportAddPaletteColor(uint8_t red, uint8_t green, uint8_t blue)
 {
-    for (int32_t i = 0; i < m_paletteCount; ++i)
+    // Drawables mostly repeat the colour before them. Entries are only ever appended, so an
+    // answer stays right: found entries keep their place, and a full palette stays full.
+    const uint32_t key = static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) |
+                         (static_cast<uint32_t>(blue) << 16);
+    if (key == m_lastPaletteKey)
+        return m_lastPaletteEntry;
+    int32_t entry = -1;
+    for (int32_t i = 0; i < m_paletteCount && entry < 0; ++i)
         if (m_palette[i].red == red && m_palette[i].green == green && m_palette[i].blue == blue)
-            return i;
-    if (m_paletteCount >= TS_MAX_PALETTE)
-        return -1;
-    m_palette[m_paletteCount] = {red, green, blue};
-    return m_paletteCount++;
+            entry = i;
+    if (entry < 0 && m_paletteCount < TS_MAX_PALETTE) {
+        m_palette[m_paletteCount] = {red, green, blue};
+        entry = m_paletteCount++;
+    }
+    m_lastPaletteKey = key;
+    m_lastPaletteEntry = entry;
+    return entry;
 }
 
 void CTsImportContext::ResetImportColorState()

@@ -99,8 +99,8 @@ public:
     static WT_Result ImportOutlineEllipseAction(WT_Outline_Ellipse& object, WT_File& file);
     static WT_Result ImportFilledEllipseAction(WT_Filled_Ellipse& object, WT_File& file);
     static WT_Result ImportEllipse(WT_Ellipse& object, WT_File& file, int32_t filled);
-    static CTsImportContext* ImportGouraudStart(WT_Gouraud_Point_Set& object, WT_File& file, std::vector<POINT>& points,
-                                                LONG& color);
+    // The points land in m_mappedPoints.
+    static CTsImportContext* ImportGouraudStart(WT_Gouraud_Point_Set& object, WT_File& file, LONG& color);
     static WT_Result ImportContourSetAction(WT_Contour_Set& object, WT_File& file);
     // Draws the pieces of p0-p1 inside the contour; false when there is no contour.
     static bool ClipSegmentToContour(ITsVectorBlock* block, const POINT* contour, int32_t count, POINT p0, POINT p1);
@@ -166,6 +166,8 @@ public:
     int32_t m_linkPage = -1;
     TS_PALETTE_ENTRY m_palette[TS_MAX_PALETTE];
     int32_t m_paletteCount = TS_DEFAULT_PALETTE;
+    uint32_t m_lastPaletteKey = 0xFFFFFFFFu; // the last colour looked up (none yet) and its answer
+    int32_t m_lastPaletteEntry = -1;
     int32_t m_lineWeight = 0;
     double m_unitScale = 1.0;
     double m_viewportUnitsScale = 1.0;
@@ -180,6 +182,7 @@ public:
     int32_t m_markupOffsetY = 0;
     int32_t m_imageCounter = 0;
     std::vector<POINT> m_clipContour;
+    std::vector<POINT> m_mappedPoints; // the points of the drawable being imported
     int32_t m_clipPointCount = 0;
     int32_t m_clipMaxX = 0;
     int32_t m_clipMaxY = 0;

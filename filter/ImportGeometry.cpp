@@ -51,15 +51,16 @@ bool mappedPoints(const CTsImportContext& context, const WT_Point_Set& set, std:
 // The context of a point drawable that is to be drawn, the colour in effect sent and its
 // points mapped; null otherwise (noMemory tells a failed allocation). Linked drawables are
 // taken while invisible too, for their link area.
-CTsImportContext* startPoints(const WT_Point_Set& set, WT_File& file, bool linked, std::vector<POINT>& points,
-                              bool& noMemory)
+// The points go to the context's m_mappedPoints, whose storage serves drawable after
+// drawable.
+CTsImportContext* startPoints(const WT_Point_Set& set, WT_File& file, bool linked, bool& noMemory)
 {
     noMemory = false;
     CTsImportContext* c = CTsImportContext::ImportContextOf(file);
     if (!c || (c->m_visible == 0 && !(linked && c->m_linkActive != 0)))
         return nullptr;
     CTsImportContext::ImportLookupColor(*c, file);
-    if (!mappedPoints(*c, set, points)) {
+    if (!mappedPoints(*c, set, c->m_mappedPoints)) {
         noMemory = true;
         return nullptr;
     }
@@ -152,11 +153,11 @@ void CTsImportContext::ImportAddLinkArea(double minX, double minY, double maxX, 
 
 WT_Result CTsImportContext::ImportPolylineAction(WT_Polyline& object, WT_File& file)
 {
-    std::vector<POINT> points;
     bool noMemory;
-    CTsImportContext* c = startPoints(object, file, true, points, noMemory);
+    CTsImportContext* c = startPoints(object, file, true, noMemory);
     if (!c)
         return WT_Result::Ok;
+    const std::vector<POINT>& points = c->m_mappedPoints;
     LinkBox box;
     for (const POINT& p : points) {
         if (p.x < kLowestX || p.y < kLowestY)
@@ -181,21 +182,20 @@ WT_Result CTsImportContext::ImportPolylineAction(WT_Polyline& object, WT_File& f
 
 WT_Result CTsImportContext::ImportPolygonAction(WT_Polygon& object, WT_File& file)
 {
-    std::vector<POINT> points;
     bool noMemory;
-    CTsImportContext* c = startPoints(object, file, false, points, noMemory);
+    CTsImportContext* c = startPoints(object, file, false, noMemory);
     if (c && c->m_vectorBlock)
-        c->m_vectorBlock->AppendPolygon(static_cast<LONG>(points.size()), points.data(), -1);
+        c->m_vectorBlock->AppendPolygon(static_cast<LONG>(c->m_mappedPoints.size()), c->m_mappedPoints.data(), -1);
     return WT_Result::Ok;
 }
 
 WT_Result CTsImportContext::ImportPolytriangleAction(WT_Polytriangle& object, WT_File& file)
 {
-    std::vector<POINT> points;
     bool noMemory;
-    CTsImportContext* c = startPoints(object, file, true, points, noMemory);
+    CTsImportContext* c = startPoints(object, file, true, noMemory);
     if (!c)
         return noMemory ? WT_Result::No_Memory : WT_Result::Ok;
+    const std::vector<POINT>& points = c->m_mappedPoints;
     LinkBox box;
     appendTriangles(c->m_visible == 1 ? c->m_vectorBlock : nullptr, points, c->m_linkActive == 1 ? &box : nullptr);
     // Without a triangle there is no box to link.
@@ -206,11 +206,10 @@ WT_Result CTsImportContext::ImportPolytriangleAction(WT_Polytriangle& object, WT
 
 // The steps both Gouraud forms share: the colour in effect, the points, then the mean
 // vertex colour; null when there is nothing to draw.
-CTsImportContext* CTsImportContext::ImportGouraudStart(WT_Gouraud_Point_Set& object, WT_File& file,
-                                                       std::vector<POINT>& points, LONG& color)
+CTsImportContext* CTsImportContext::ImportGouraudStart(WT_Gouraud_Point_Set& object, WT_File& file, LONG& color)
 {
     bool noMemory;
-    CTsImportContext* c = startPoints(object, file, false, points, noMemory);
+    CTsImportContext* c = startPoints(object, file, false, noMemory);
     if (!c || !gouraudColor(object, color))
         return nullptr;
     c->ImportSendColor(color);
@@ -219,11 +218,11 @@ CTsImportContext* CTsImportContext::ImportGouraudStart(WT_Gouraud_Point_Set& obj
 
 WT_Result CTsImportContext::ImportGouraudPolylineAction(WT_Gouraud_Polyline& object, WT_File& file)
 {
-    std::vector<POINT> points;
     LONG color = 0;
-    CTsImportContext* c = ImportGouraudStart(object, file, points, color);
+    CTsImportContext* c = ImportGouraudStart(object, file, color);
     if (!c)
         return WT_Result::Ok;
+    const std::vector<POINT>& points = c->m_mappedPoints;
     c->ImportSendPen(c->ImportAddPaletteColor(static_cast<uint8_t>(color), static_cast<uint8_t>(color >> 8),
                                               static_cast<uint8_t>(color >> 16)));
     if (c->m_vectorBlock)
@@ -233,11 +232,11 @@ WT_Result CTsImportContext::ImportGouraudPolylineAction(WT_Gouraud_Polyline& obj
 
 WT_Result CTsImportContext::ImportGouraudPolytriangleAction(WT_Gouraud_Polytriangle& object, WT_File& file)
 {
-    std::vector<POINT> points;
     LONG color = 0;
-    CTsImportContext* c = ImportGouraudStart(object, file, points, color);
+    CTsImportContext* c = ImportGouraudStart(object, file, color);
     if (!c)
         return WT_Result::Ok;
+    const std::vector<POINT>& points = c->m_mappedPoints;
     if (c->m_fill == 1)
         appendTriangles(c->m_vectorBlock, points, nullptr);
     else if (c->m_vectorBlock)

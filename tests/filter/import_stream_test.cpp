@@ -235,7 +235,9 @@ TEST_F(ImportStream, ThePaletteFindsTheFirstMatchAndStopsWhenFull)
         ASSERT_EQ(context().ImportAddPaletteColor(static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 200), i);
     EXPECT_EQ(context().m_paletteCount, TS_MAX_PALETTE);
     EXPECT_EQ(context().ImportAddPaletteColor(9, 9, 9), -1);
+    EXPECT_EQ(context().ImportAddPaletteColor(9, 9, 9), -1); // asked again in a row
     EXPECT_EQ(context().ImportAddPaletteColor(1, 2, 3), 32); // still found
+    EXPECT_EQ(context().ImportAddPaletteColor(255, 255, 255), 7);
 }
 
 TEST_F(ImportStream, AFullPaletteSendsPenMinusOneOnce)

@@ -57,7 +57,7 @@ public:
     static WT_Integer32 map_to_index(WT_RGBA32 const& rgba, WT_Color_Match_Mode mode, WT_Color_Map const& map);
     static WT_Result default_process(WT_Color& color, WT_File& file);
     // Operand bytes of the RGBA form, else -1.
-    static int whole_record_size(WT_Byte opcode) { return opcode == 0x03 ? 4 : -1; }
+    static int whole_record_size(WT_Byte opcode, WT_Byte const*, int) { return opcode == 0x03 ? 4 : -1; }
     // What materialize makes of such a record whose operands are all at hand.
     WT_Boolean take_whole_record(WT_Byte, WT_Byte const* operands, WT_File& file);
     // A fresh colour's state; covers every member.

@@ -384,6 +384,41 @@ WT_Result WT_Point_Set::read_binary_points(WT_File& file, WT_Boolean sixteen)
     return WT_Result::Ok;
 }
 
+int WT_Point_Set::whole_list_size(WT_Byte const* operands, int available, WT_Boolean sixteen)
+{
+    if (available < 1)
+        return -1;
+    int count = operands[0];
+    int head = 1;
+    if (count == 0) {
+        if (available < 3)
+            return -1;
+        count = 256 + (operands[1] | (operands[2] << 8));
+        head = 3;
+    }
+    return head + count * (sixteen ? 4 : 8);
+}
+
+WT_Boolean WT_Point_Set::take_whole_list(WT_Byte const* operands, WT_Boolean sixteen, WT_File& file)
+{
+    WT_Integer32 count = operands[0];
+    int head = 1;
+    if (count == 0) {
+        count = 256 + (operands[1] | (operands[2] << 8));
+        head = 3;
+    }
+    WT_Integer32 const held = m_count;
+    m_count = count; // grow_for sizes by it, as the resumable read does
+    m_next_point = 0;
+    if (grow_for(count) != WT_Result::Ok) {
+        m_count = held;
+        return false;
+    }
+    file.decode_relative_points(count, sixteen, operands + head, m_points);
+    finish_absolute_read(file);
+    return true;
+}
+
 WT_Result WT_Point_Set::materialize_32(WT_File& file)
 {
     return read_binary_points(file, false);

@@ -91,6 +91,13 @@ public:
     WT_Result serialize_ascii(WT_File& file, char const* head, WT_Integer32 per_line, WT_Boolean break_first,
                               Point_Trailer trailer = nullptr, void const* context = nullptr) const;
 
+    // The binary list forms whole at hand: the operand bytes of the list whose count opens
+    // operands (available bytes there), or -1 while the count itself is not all there.
+    static int whole_list_size(WT_Byte const* operands, int available, WT_Boolean sixteen);
+    // What materialize_16 or materialize_32 makes of such a list; false, with nothing
+    // changed, when the points have no storage.
+    WT_Boolean take_whole_list(WT_Byte const* operands, WT_Boolean sixteen, WT_File& file);
+
     // Operands after the opcode byte. Each resumes after WT_Result::Need_More_Data.
     virtual WT_Result materialize_32(WT_File& file);
     virtual WT_Result materialize_ascii(WT_File& file);

@@ -90,6 +90,14 @@ WT_Result WT_Polyline::materialize(WT_Opcode const& opcode, WT_File& file)
     return WT_Result::Ok;
 }
 
+WT_Boolean WT_Polyline::take_whole_list_record(WT_Byte opcode, WT_Byte const* operands, WT_File& file)
+{
+    if (!take_whole_list(operands, opcode == List_16, file))
+        return false;
+    set_materialized(true);
+    return true;
+}
+
 WT_Boolean WT_Polyline::make_line_storage()
 {
     WT_Logical_Point* two = new (std::nothrow) WT_Logical_Point[2];

@@ -23,12 +23,25 @@ public:
     void update_bounds(WT_File* file) override;
 
     static WT_Result default_process(WT_Polyline& polyline, WT_File& file);
-    // Operand bytes of the fixed-size (two-point) forms of opcode, else -1.
-    static int whole_record_size(WT_Byte opcode) { return opcode == 0x0C ? 8 : opcode == 'l' ? 16 : -1; }
+    // Operand bytes of the binary forms of opcode (the two-point lines, and the lists once
+    // their count is among the available operand bytes), else -1.
+    static int whole_record_size(WT_Byte opcode, WT_Byte const* operands, int available)
+    {
+        switch (opcode) {
+        case 0x0C: return 8;
+        case 'l': return 16;
+        case 0x10: return whole_list_size(operands, available, true);
+        case 'p': return whole_list_size(operands, available, false);
+        default: return -1;
+        }
+    }
     // What materialize makes of such a record whose operands are all at hand; false, with
     // nothing changed, when the points have no storage.
-    WT_Boolean take_whole_record(WT_Byte opcode, WT_Byte const* operands, WT_File& file)
+    inline __attribute__((always_inline)) WT_Boolean take_whole_record(WT_Byte opcode, WT_Byte const* operands,
+                                                                       WT_File& file)
     {
+        if (opcode != 0x0C && opcode != 'l')
+            return take_whole_list_record(opcode, operands, file);
         if (m_allocated < 2 && !make_line_storage())
             return false;
         file.decode_relative_points(2, opcode == 0x0C, operands, m_points);
@@ -45,6 +58,8 @@ public:
 
 private:
     WT_Boolean make_line_storage();
+    // take_whole_record for the list forms, kept apart so that lines stay short.
+    WT_Boolean take_whole_list_record(WT_Byte opcode, WT_Byte const* operands, WT_File& file);
     void finish_line_read(WT_File& file)
     {
         m_count = 2;
@@ -72,6 +87,19 @@ public:
     void update_bounds(WT_File* file) override;
 
     static WT_Result default_process(WT_Polygon& polygon, WT_File& file);
+    // Operand bytes of the binary lists once their count is among the available operand
+    // bytes, else -1; take_whole_record reads such a list as materialize does.
+    static int whole_record_size(WT_Byte opcode, WT_Byte const* operands, int available)
+    {
+        return opcode == 0x10 || opcode == 'p' ? whole_list_size(operands, available, opcode == 0x10) : -1;
+    }
+    WT_Boolean take_whole_record(WT_Byte opcode, WT_Byte const* operands, WT_File& file)
+    {
+        if (!take_whole_list(operands, opcode == 0x10, file))
+            return false;
+        set_materialized(true);
+        return true;
+    }
     // A fresh polygon's state, keeping the point storage; covers every member.
     void reset_in_place()
     {

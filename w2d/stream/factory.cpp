@@ -178,7 +178,7 @@ struct WT_Waiting_Record {
     template <class T, class = void>
     struct Reads_Whole : std::false_type {};
     template <class T>
-    struct Reads_Whole<T, decltype(void(T::whole_record_size(WT_Byte())))> : std::true_type {};
+    struct Reads_Whole<T, decltype(void(T::whole_record_size(WT_Byte(), nullptr, 0)))> : std::true_type {};
 
     template <class T>
     static bool process(WT_File& file, WT_Byte opcode, WT_Byte const* waiting, int count, WT_Result& result)
@@ -200,7 +200,7 @@ struct WT_Waiting_Record {
         }
         if constexpr (Reads_Whole<T>::value) {
             // A fixed-size record wholly waiting is decoded in place, in one step.
-            int const size = T::whole_record_size(opcode);
+            int const size = T::whole_record_size(opcode, waiting + 1, count - 1);
             if (size >= 0 && size < count) {
                 if (!object->take_whole_record(opcode, waiting + 1, file)) {
                     file.m_spare_object.keep(object);

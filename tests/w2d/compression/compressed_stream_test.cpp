@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <zlib.h>
 
 #include "tests/w2d/compression/coder_helpers.h"
@@ -139,6 +140,16 @@ void fill_drawing(WT_File& file)
             WT_Polygon(3 + i % 2, p, true).serialize(file);
         else
             WT_Polyline(i % 3 == 0 ? 2 : 4, p, true).serialize(file);
+        if (i % 50 == 49) {
+            // A list past the one-byte count, in short steps or (now and then) long ones.
+            std::vector<WT_Logical_Point> zigzag;
+            for (int k = 0; k < 300 + i; ++k)
+                zigzag.emplace_back(k * (i % 100 == 49 ? 5 : 40000), (k % 2) * 7 + i);
+            if (i % 150 == 149)
+                WT_Polygon(static_cast<WT_Integer32>(zigzag.size()), zigzag.data(), true).serialize(file);
+            else
+                WT_Polyline(static_cast<WT_Integer32>(zigzag.size()), zigzag.data(), true).serialize(file);
+        }
     }
 }
 

@@ -384,29 +384,10 @@ WT_Result WT_Point_Set::read_binary_points(WT_File& file, WT_Boolean sixteen)
     return WT_Result::Ok;
 }
 
-int WT_Point_Set::whole_list_size(WT_Byte const* operands, int available, WT_Boolean sixteen)
-{
-    if (available < 1)
-        return -1;
-    int count = operands[0];
-    int head = 1;
-    if (count == 0) {
-        if (available < 3)
-            return -1;
-        count = 256 + (operands[1] | (operands[2] << 8));
-        head = 3;
-    }
-    return head + count * (sixteen ? 4 : 8);
-}
-
 WT_Boolean WT_Point_Set::take_whole_list(WT_Byte const* operands, WT_Boolean sixteen, WT_File& file)
 {
-    WT_Integer32 count = operands[0];
-    int head = 1;
-    if (count == 0) {
-        count = 256 + (operands[1] | (operands[2] << 8));
-        head = 3;
-    }
+    int head = 0;
+    WT_Integer32 const count = whole_list_count(operands, 3, head); // the caller saw the whole list
     WT_Integer32 const held = m_count;
     m_count = count; // grow_for sizes by it, as the resumable read does
     m_next_point = 0;

@@ -93,7 +93,12 @@ public:
 
     // The binary list forms whole at hand: the operand bytes of the list whose count opens
     // operands (available bytes there), or -1 while the count itself is not all there.
-    static int whole_list_size(WT_Byte const* operands, int available, WT_Boolean sixteen);
+    static int whole_list_size(WT_Byte const* operands, int available, WT_Boolean sixteen)
+    {
+        int head = 0;
+        WT_Integer32 const count = whole_list_count(operands, available, head);
+        return count < 0 ? -1 : head + count * (sixteen ? 4 : 8);
+    }
     // What materialize_16 or materialize_32 makes of such a list; false, with nothing
     // changed, when the points have no storage.
     WT_Boolean take_whole_list(WT_Byte const* operands, WT_Boolean sixteen, WT_File& file);
@@ -126,6 +131,20 @@ protected:
             static_cast<WT_Integer32>(static_cast<WT_Unsigned_Integer32>(a.m_y) - static_cast<WT_Unsigned_Integer32>(b.m_y)));
     }
 
+    // The count a binary list's operands open with (head: its bytes), or -1 while it is not
+    // all among the available bytes.
+    static WT_Integer32 whole_list_count(WT_Byte const* operands, int available, int& head)
+    {
+        if (available < 1)
+            return -1;
+        head = 1;
+        if (operands[0] != 0)
+            return operands[0];
+        if (available < 3)
+            return -1;
+        head = 3;
+        return 256 + WT_File::le16(operands + 1);
+    }
     // The binary count in stages kept in m_count; Ok once m_count is positive.
     WT_Result read_binary_count(WT_File& file);
     // The ASCII count (below 1 is Corrupt_Data) unless already read.

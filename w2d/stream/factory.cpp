@@ -199,7 +199,7 @@ struct WT_Waiting_Record {
             file.m_current_object = object;
         }
         if constexpr (Reads_Whole<T>::value) {
-            // A fixed-size record wholly waiting is decoded in place, in one step.
+            // A record wholly waiting is decoded in place, in one step.
             int const size = T::whole_record_size(opcode, waiting + 1, count - 1);
             if (size >= 0 && size < count) {
                 if (!object->take_whole_record(opcode, waiting + 1, file)) {

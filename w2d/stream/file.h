@@ -239,14 +239,18 @@ public:
     {
         if (count > 0 && count <= 0x0FFFFFFF) {
             if (WT_Byte const* bytes = take_window(count * (sixteen ? 4 : 8))) {
-                if (sixteen)
-                    accumulate_relative<true>(count, bytes, points, m_current_point);
-                else
-                    accumulate_relative<false>(count, bytes, points, m_current_point);
+                decode_relative_points(count, sixteen, bytes, points);
                 return WT_Result::Ok;
             }
         }
         return read_relative_points_through(count, sixteen, points);
+    }
+    // Little-endian values as the stream stores them.
+    static WT_Unsigned_Integer16 le16(WT_Byte const* p) { return static_cast<WT_Unsigned_Integer16>(p[0] | (p[1] << 8)); }
+    static WT_Unsigned_Integer32 le32(WT_Byte const* p)
+    {
+        return static_cast<WT_Unsigned_Integer32>(p[0]) | (static_cast<WT_Unsigned_Integer32>(p[1]) << 8) |
+               (static_cast<WT_Unsigned_Integer32>(p[2]) << 16) | (static_cast<WT_Unsigned_Integer32>(p[3]) << 24);
     }
     // Stream byte order by version: RGBA from 0.33 on, BGRA before.
     WT_RGBA32 decode_rgba(WT_Byte const* bytes) const;
@@ -261,13 +265,8 @@ public:
     // The two points of a line, as read_relative_points(2, ...) reads them.
     WT_Result read_relative_pair(WT_Boolean sixteen, WT_Logical_Point* points)
     {
-        if (sixteen) {
-            if (WT_Byte const* bytes = take_window(8)) {
-                accumulate_relative<true>(2, bytes, points, m_current_point);
-                return WT_Result::Ok;
-            }
-        } else if (WT_Byte const* bytes = take_window(16)) {
-            accumulate_relative<false>(2, bytes, points, m_current_point);
+        if (WT_Byte const* bytes = take_window(sixteen ? 8 : 16)) {
+            decode_relative_points(2, sixteen, bytes, points);
             return WT_Result::Ok;
         }
         return read_relative_points_through(2, sixteen, points);
@@ -394,8 +393,8 @@ private:
         WT_Unsigned_Integer32 y = static_cast<WT_Unsigned_Integer32>(current.m_y);
         for (int i = 0; i < count; ++i) {
             if (Sixteen) {
-                x += static_cast<WT_Unsigned_Integer32>(static_cast<WT_Integer32>(static_cast<WT_Integer16>(bytes[0] | (bytes[1] << 8))));
-                y += static_cast<WT_Unsigned_Integer32>(static_cast<WT_Integer32>(static_cast<WT_Integer16>(bytes[2] | (bytes[3] << 8))));
+                x += static_cast<WT_Unsigned_Integer32>(static_cast<WT_Integer32>(static_cast<WT_Integer16>(le16(bytes))));
+                y += static_cast<WT_Unsigned_Integer32>(static_cast<WT_Integer32>(static_cast<WT_Integer16>(le16(bytes + 2))));
                 bytes += 4;
             } else {
                 x += le32(bytes);
@@ -405,11 +404,6 @@ private:
             points[i] = WT_Logical_Point(static_cast<WT_Integer32>(x), static_cast<WT_Integer32>(y));
         }
         current = WT_Logical_Point(static_cast<WT_Integer32>(x), static_cast<WT_Integer32>(y));
-    }
-    static WT_Unsigned_Integer32 le32(WT_Byte const* p)
-    {
-        return static_cast<WT_Unsigned_Integer32>(p[0]) | (static_cast<WT_Unsigned_Integer32>(p[1]) << 8) |
-               (static_cast<WT_Unsigned_Integer32>(p[2]) << 16) | (static_cast<WT_Unsigned_Integer32>(p[3]) << 24);
     }
     template <class T>
     WT_Result read_decoded(int count, int size, T* out, void (*decode)(int, WT_Byte const*, T*));

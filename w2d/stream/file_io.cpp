@@ -553,33 +553,22 @@ WT_Result WT_File::read_byte_block(WT_Integer32 total, std::vector<WT_Byte>& int
 
 namespace {
 
-WT_Unsigned_Integer16 u16_at(WT_Byte const* p)
-{
-    return static_cast<WT_Unsigned_Integer16>(p[0] | (p[1] << 8));
-}
-
-WT_Unsigned_Integer32 u32_at(WT_Byte const* p)
-{
-    return static_cast<WT_Unsigned_Integer32>(p[0]) | (static_cast<WT_Unsigned_Integer32>(p[1]) << 8) |
-           (static_cast<WT_Unsigned_Integer32>(p[2]) << 16) | (static_cast<WT_Unsigned_Integer32>(p[3]) << 24);
-}
-
 void decode_points(int count, WT_Byte const* p, WT_Logical_Point* points)
 {
     for (int i = 0; i < count; ++i, p += 8)
-        points[i] = WT_Logical_Point(static_cast<WT_Integer32>(u32_at(p)), static_cast<WT_Integer32>(u32_at(p + 4)));
+        points[i] = WT_Logical_Point(static_cast<WT_Integer32>(WT_File::le32(p)), static_cast<WT_Integer32>(WT_File::le32(p + 4)));
 }
 
 void decode_points_16(int count, WT_Byte const* p, WT_Logical_Point_16* points)
 {
     for (int i = 0; i < count; ++i, p += 4)
-        points[i] = WT_Logical_Point_16(static_cast<WT_Integer16>(u16_at(p)), static_cast<WT_Integer16>(u16_at(p + 2)));
+        points[i] = WT_Logical_Point_16(static_cast<WT_Integer16>(WT_File::le16(p)), static_cast<WT_Integer16>(WT_File::le16(p + 2)));
 }
 
 void decode_uint16s(int count, WT_Byte const* p, WT_Unsigned_Integer16* units)
 {
     for (int i = 0; i < count; ++i, p += 2)
-        units[i] = u16_at(p);
+        units[i] = WT_File::le16(p);
 }
 
 } // namespace
@@ -606,13 +595,13 @@ WT_Result WT_File::read_decoded(int count, int size, T* out, void (*decode)(int,
 WT_Result WT_File::read_uint16(WT_Unsigned_Integer16& value)
 {
     if (WT_Byte const* bytes = take_window(2)) {
-        value = u16_at(bytes);
+        value = WT_File::le16(bytes);
         return WT_Result::Ok;
     }
     WT_Byte b[2];
     WT_Result result = read_through(2, b);
     if (result == WT_Result::Ok)
-        value = u16_at(b);
+        value = WT_File::le16(b);
     return result;
 }
 
@@ -628,13 +617,13 @@ WT_Result WT_File::read_int16(WT_Integer16& value)
 WT_Result WT_File::read_uint32(WT_Unsigned_Integer32& value)
 {
     if (WT_Byte const* bytes = take_window(4)) {
-        value = u32_at(bytes);
+        value = WT_File::le32(bytes);
         return WT_Result::Ok;
     }
     WT_Byte b[4];
     WT_Result result = read_through(4, b);
     if (result == WT_Result::Ok)
-        value = u32_at(b);
+        value = WT_File::le32(b);
     return result;
 }
 
@@ -666,7 +655,6 @@ WT_Result WT_File::read_points_16(int count, WT_Logical_Point_16* points)
     return read_decoded(count, 4, points, decode_points_16);
 }
 
-
 WT_Result WT_File::read_relative_points_through(int count, WT_Boolean sixteen, WT_Logical_Point* points)
 {
     if (count < 0 || count > 0x0FFFFFFF)
@@ -678,10 +666,7 @@ WT_Result WT_File::read_relative_points_through(int count, WT_Boolean sixteen, W
     WT_Result result = read(total, raw.data());
     if (result != WT_Result::Ok)
         return result;
-    if (sixteen)
-        accumulate_relative<true>(count, raw.data(), points, m_current_point);
-    else
-        accumulate_relative<false>(count, raw.data(), points, m_current_point);
+    decode_relative_points(count, sixteen, raw.data(), points);
     return WT_Result::Ok;
 }
 

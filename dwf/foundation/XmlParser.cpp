@@ -117,6 +117,10 @@ int32_t XmlParser::run() { return kWrongState; }
 
 int32_t XmlParser::finish(int32_t result)
 {
+    // A text cut short by a failed read is no text: whatever the bytes before it gave, the
+    // source could not be read.
+    if (FAILED(m_readFailure))
+        result = kNoSource;
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;
@@ -144,6 +148,10 @@ size_t XmlParser::readSome(char* into, size_t room)
         got = n > ask ? ask : n;
     } else if (m_file) {
         got = std::fread(into, 1, room, m_file);
+        if (got == 0 && std::ferror(m_file)) {
+            m_readFailure = E_FAIL;
+            return 0;
+        }
     }
     m_read += got;
     if (m_read > m_limit) {

@@ -54,17 +54,17 @@ public:
     // More input than this ends the parse with -29.
     void setInputLimit(uint64_t bytes) { m_limit = bytes; }
 
-    // Results: 0, -2 no stream or unreadable file, -9 malformed (also input whose first
-    // bytes after an optional byte-order mark and blanks are not markup), -13 no memory for
-    // a record, -16 a parser parses once, -29 more input than the limit. A failed read ends
-    // the text.
+    // Results: 0, -2 no stream, unreadable file or a read that failed (readFailure tells
+    // which), -9 malformed (also input whose first bytes after an optional byte-order mark
+    // and blanks are not markup), -13 no memory for a record, -16 a parser parses once, -29
+    // more input than the limit. A failed read ends the run; the callbacks made stand.
     int32_t parse(IStream* stream);
     int32_t parseFile(const String& path);
     // Documents are parsed as they are read: there is never a loaded text left to run over.
     int32_t run();
 
     const Element* root() const { return m_root; }
-    // The failed result of the stream's last read, or 0.
+    // The failed result of the read that ended the run, or 0.
     HRESULT readFailure() const { return m_readFailure; }
 
 private:

@@ -52,11 +52,16 @@ int32_t EPlotDwfReader::parseDescriptor(const DWFUtil::String& descriptorName, D
         throw DWF::DwfResult::OutOfMemory;
     builder = DWFUtil::ObjectRef<Builder>(made);
     setRootBuilder(DWFXmlBuilder::XmlBuilderRef(made));
+    int32_t result;
     try {
-        return parseWithRoot(stream, descriptorName);
+        result = parseWithRoot(stream, descriptorName);
     } catch (DWF::DwfResult::Enum code) {
         return code;
     }
+    // A descriptor that cannot be read whole is reported as one that is not there.
+    if (result == DWF::DwfResult::NotFound)
+        throw DWF::DwfResult::NotFound;
+    return result;
 }
 
 EPlotPageRef EPlotDwfReader::getPage(const DWFUtil::String& descriptorName)

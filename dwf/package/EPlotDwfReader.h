@@ -21,11 +21,12 @@ public:
     void setRootBuilder(const DWFXmlBuilder::XmlBuilderRef& builder) override;
 
     // The page a descriptor member describes; empty when the descriptor made none. -3 without
-    // the member; any other failed parse is thrown as a result object.
+    // the member or when its bytes cannot all be read (CRC-32, inflate, password); any other
+    // failed parse is thrown as a result object.
     EPlotPageRef getPage(const DWFUtil::String& descriptorName);
     // Every page of the manifest's ePlot page sections, in order.
     DWFUtil::Vector<EPlotPageRef> getPages();
-    // The global section a descriptor member describes; not cached.
+    // The global section a descriptor member describes, failing as getPage does; not cached.
     EPlotGlobalRef getGlobal(const DWFUtil::String& descriptorName);
 
 private:

@@ -125,7 +125,8 @@ public:
 
 protected:
     // Parses the stream into the root builder; a code thrown by a builder passes out. A
-    // member whose directory says it inflates past the XML limit is not read at all.
+    // member whose directory says it inflates past the XML limit is not read at all; one
+    // whose bytes cannot all be read answers -3, as a member that is not there.
     int32_t parseWithRoot(IStream* stream, const DWFUtil::String& name);
     ArchiveFileInfo* findRecord(const DWFUtil::String& name);
 
@@ -169,8 +170,8 @@ public:
     ReaderLock& operator=(const ReaderLock&) = delete;
 };
 
-// A member name that may be written out at all: not empty, no 0 byte, not absolute, no
-// drive letter, no ".." part.
+// A member name that may be written out at all: not empty, no 0 byte, no drive letter, no
+// ".." part, and not absolute once one leading separator is dropped.
 bool IsSafeMemberName(const char* name, uint32_t length);
 
 } // namespace DWFReader

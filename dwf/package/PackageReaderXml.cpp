@@ -61,7 +61,12 @@ int32_t DwfReader::parseWithRoot(IStream* stream, const DWFUtil::String& name)
     } drop{m_driver};
     DWFUtil::XmlParser parser(this);
     parser.setInputLimit(m_xmlMemberLimit);
-    return parser.parse(stream);
+    const int32_t result = parser.parse(stream);
+    // A member that cannot deliver its bytes (CRC-32, inflate or password) is as good as
+    // missing, however much of it parsed.
+    if (FAILED(parser.readFailure()))
+        return DWF::DwfResult::NotFound;
+    return result;
 }
 
 DWFManifest::ManifestRef DwfReader::getManifest()

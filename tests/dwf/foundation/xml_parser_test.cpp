@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dwf/foundation/DwfResult.h"
 #include "dwf/foundation/FileIStream.h"
 #include "dwf/foundation/XmlParser.h"
 #include "tests/dwf/foundation/MemoryStream.h"
@@ -133,6 +134,46 @@ TEST(XmlParserLoading, ParsesOnceAndNeedsAStream)
     EXPECT_EQ(silent.parse(&quiet), 0);
     ASSERT_NE(silent.root(), nullptr);
     EXPECT_TRUE(silent.root()->firstChild->name == "b");
+}
+
+// Hands out the text and then fails, whatever is asked.
+class FailingStream final : public tsf_test::MemoryStream {
+public:
+    FailingStream(std::string text, HRESULT failure) : MemoryStream(std::move(text), 3), m_failure(failure) {}
+    HRESULT Read(void* buffer, ULONG count, ULONG* read) override
+    {
+        if (position < data.size())
+            return MemoryStream::Read(buffer, count, read);
+        if (read)
+            *read = 0;
+        return m_failure;
+    }
+
+private:
+    HRESULT m_failure;
+};
+
+// A read that fails ends the run as an unreadable source, wherever the text stood; the
+// callbacks made before it stand.
+TEST(XmlParserLoading, AFailedReadIsNoText)
+{
+    const struct {
+        const char* text;
+        const char* events;
+    } rows[] = {{"", ""}, {"<a>x", "<a"}, {"<a/>", "<a ; /a[]"}, {"<a><b", "<a"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        Recorder rec;
+        XmlParser parser(&rec);
+        FailingStream stream(row.text, DWF::DwfResult::ZipFailed);
+        EXPECT_EQ(parser.parse(&stream), -2);
+        EXPECT_EQ(parser.readFailure(), DWF::DwfResult::ZipFailed);
+        EXPECT_EQ(rec.joined(), row.events);
+    }
+    XmlParser sound(nullptr);
+    tsf_test::MemoryStream stream("<a/>", 1);
+    EXPECT_EQ(sound.parse(&stream), 0);
+    EXPECT_EQ(sound.readFailure(), 0);
 }
 
 TEST(XmlParserLoading, GrowsPastTheFirstBuffer)

@@ -82,7 +82,9 @@ TEST_F(EPlotReader, DescriptorsThatMakeNoPage)
     EXPECT_EQ(thrownObject([&] { reader.getPage(s("broken.xml")); }), DWF::DwfResult::MalformedXml);
     EXPECT_EQ(thrownObject([&] { reader.getPage(s("newer.xml")); }), DWF::DwfResult::VersionTooNew);
     EXPECT_EQ(thrownCode([&] { reader.getPage(s("none.xml")); }), DWF::DwfResult::NotFound);
-    EXPECT_FALSE(reader.getPage(s("locked.xml")));
+    // Without its password the member cannot be read: as if it were not there.
+    EXPECT_EQ(thrownObject([&] { reader.getPage(s("locked.xml")); }), 1);
+    EXPECT_EQ(thrownCode([&] { reader.getPage(s("locked.xml")); }), DWF::DwfResult::NotFound);
 }
 
 TEST_F(EPlotReader, ThePagesOfTheManifestComeInOrderAndAreAnnounced)
@@ -127,6 +129,73 @@ TEST_F(EPlotReader, AReaderAfterAStreamFailureListsNoPages)
     DWFEPlot::EPlotDwfReader reader(s(path), s(""));
     EXPECT_EQ(thrownCode([&] { reader.getManifest(); }), DWF::DwfResult::MissingPart);
     EXPECT_EQ(thrownCode([&] { reader.getPages(); }), DWF::DwfResult::ReaderIncomplete);
+}
+
+// Descriptors whose bytes cannot all be read: each damage is done to the only member.
+struct Damage {
+    const char* name;
+    int method;
+    size_t padding; // a trailing comment: past the first inflate step the bytes come before the check
+    bool crcField;  // the CRC-32 in both headers, else one data byte
+};
+
+std::ostream& operator<<(std::ostream& out, const Damage& d) { return out << d.name; }
+
+const Damage kDamages[] = {
+    {"crc_stored", 0, 0, true},   {"crc_deflated", 8, 0, true},   {"crc_large", 8, 600000, true},
+    {"byte_stored", 0, 0, false}, {"byte_deflated", 8, 0, false}, {"byte_large_stored", 0, 600000, false},
+};
+
+std::string damaged(const std::string& name, const std::string& text, const Damage& d)
+{
+    std::string package = ziptest::buildArchive({member(name, text, d.method)}, readertest::kPrefix);
+    const ziptest::Layout l = ziptest::layoutOf(package);
+    if (d.crcField) {
+        const uint32_t crc = ziptest::getLE(package, l.central + 16, 4) ^ 0x00010000u;
+        ziptest::setLE(package, l.central + 16, crc, 4);
+        ziptest::setLE(package, l.local + 14, crc, 4);
+    } else {
+        package[l.local + 30 + name.size() + ziptest::getLE(package, l.local + 18, 4) / 2] ^= 0x04;
+    }
+    return package;
+}
+
+class EPlotReaderDamaged : public readertest::PackageTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(EPlotReaderDamaged, DescriptorsFailAsMissingOnes)
+{
+    const Damage& d = GetParam();
+    const std::string pad = d.padding ? "<!--" + std::string(d.padding, 'x') + "-->" : "";
+    const std::string pagePath = writeBytes(damaged("d.xml", tsf_test::smallPageText() + pad, d));
+    if (d.padding) {
+        const readertest::Drained read = readertest::readMember(pagePath, "", "d.xml");
+        EXPECT_TRUE(FAILED(read.hr));
+        EXPECT_GT(read.bytes.size(), tsf_test::smallPageText().size()) << "the parser sees a whole page first";
+    }
+    DWFEPlot::EPlotDwfReader pages(s(pagePath), s(""));
+    EXPECT_EQ(thrownObject([&] { pages.getPage(s("d.xml")); }), 1);
+    EXPECT_EQ(thrownCode([&] { pages.getPage(s("d.xml")); }), DWF::DwfResult::NotFound);
+    EXPECT_EQ(thrownCode([&] { pages.getPage(s("none.xml")); }), DWF::DwfResult::NotFound);
+
+    const std::string globalPath = writeBytes(damaged("d.xml", tsf_test::smallGlobalText() + pad, d));
+    DWFEPlot::EPlotDwfReader global(s(globalPath), s(""));
+    EXPECT_EQ(thrownObject([&] { global.getGlobal(s("d.xml")); }), 1);
+    EXPECT_EQ(thrownCode([&] { global.getGlobal(s("d.xml")); }), DWF::DwfResult::NotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, EPlotReaderDamaged, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+
+// The manifest keeps its own rule: what the builder made before the failure, here nothing.
+TEST_F(EPlotReader, AManifestThatCannotBeReadIsStillAMissingPart)
+{
+    for (const Damage& d : kDamages) {
+        if (d.padding)
+            continue;
+        SCOPED_TRACE(d.name);
+        DWFEPlot::EPlotDwfReader reader(s(writeBytes(damaged("manifest.xml", tsf_test::smallManifestText(), d))), s(""));
+        EXPECT_EQ(thrownCode([&] { reader.getManifest(); }), DWF::DwfResult::MissingPart);
+    }
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,29 +33,12 @@ bool isSeparator(char c) { return c == '/' || c == '\\'; }
 // to judge and stays.
 constexpr const char* kLockSuffix = ".lock";
 constexpr const char* kFolderPrefix = "dwf";
-constexpr size_t kFolderNameLength = 9; // the prefix and six characters of the unique part
-
-// The lock, held; -1 when there is none or another holds it.
-int takeLock(int parent, const char* name, bool create)
-{
-    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
-    const int fd = ::openat(parent, name, flags, 0600);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // Empties and removes a folder whose reader is gone: only its own entries, links not
 // followed; a folder holding a folder stays.
-void removeFolder(int parent, const std::string& name)
+void removeFolder(int parent, const char* name)
 {
-    const int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0)
         return;
     struct stat st;
@@ -70,29 +52,7 @@ void removeFolder(int parent, const std::string& name)
             ::unlinkat(folder, e->d_name, 0);
     }
     ::closedir(dir);
-    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-}
-
-// The folders of readers that are gone, under the same temporary folder as ours.
-void removeAbandonedFolders(const std::string& parentPath)
-{
-    DIR* dir = ::opendir(parentPath.c_str());
-    if (!dir)
-        return;
-    const size_t suffix = std::strlen(kLockSuffix);
-    while (const dirent* e = ::readdir(dir)) {
-        const size_t length = std::strlen(e->d_name);
-        if (length != kFolderNameLength + suffix || std::strncmp(e->d_name, kFolderPrefix, 3) != 0 ||
-            std::strcmp(e->d_name + kFolderNameLength, kLockSuffix) != 0)
-            continue;
-        const int lock = takeLock(::dirfd(dir), e->d_name, false);
-        if (lock < 0)
-            continue;
-        removeFolder(::dirfd(dir), std::string(e->d_name, kFolderNameLength));
-        ::unlinkat(::dirfd(dir), e->d_name, 0);
-        ::close(lock);
-    }
-    ::closedir(dir);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 // The last part of the member name, reduced to letters, digits, '.', '-' and '_'.
@@ -122,6 +82,13 @@ bool IsSafeMemberName(const char* name, uint32_t length)
         return false;
     if (std::memchr(name, 0, length))
         return false;
+    // One leading separator roots a name as some writers store it; members are known
+    // without it. Two, or a rooted drive or "..", stay refused below.
+    if (isSeparator(name[0])) {
+        ++name;
+        if (--length == 0)
+            return false;
+    }
     if (isSeparator(name[0]))
         return false;
     const char c = name[0];
@@ -157,7 +124,7 @@ void DwfReader::makePrivateFolder()
         if (folder.empty())
             break;
         const std::string lockPath = folder + kLockSuffix;
-        const int lock = takeLock(AT_FDCWD, lockPath.c_str(), true);
+        const int lock = win32::TakeTempLock(lockPath, true);
         if (lock < 0) {
             ::rmdir(folder.c_str());
             continue;
@@ -166,7 +133,7 @@ void DwfReader::makePrivateFolder()
         m_createdPaths.push_back(DWFUtil::String(lockPath.c_str()));
         m_tempFolder = DWFUtil::String(folder.c_str());
         m_createdPaths.push_back(m_tempFolder);
-        removeAbandonedFolders(folder.substr(0, folder.rfind('/')));
+        win32::RemoveAbandonedTempItems(folder.substr(0, folder.rfind('/')), kFolderPrefix, "", removeFolder);
         return;
     }
     throw DWF::DwfResult::TempPathFailed;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tests/dwf/package/ReaderTestSupport.h"
@@ -83,8 +84,8 @@ TEST_F(PackageExtraction, AMissingMemberGivesAnEmptyPathAndNoFolder)
 // Names that would reach outside a folder are refused before anything is read or written.
 TEST_F(PackageExtraction, UnsafeMemberNamesAreRefused)
 {
-    const char* names[] = {"../evil.w2d", "a/../../evil.w2d", "..\\evil.w2d", "/abs.w2d", "\\abs.w2d",
-                           "C:evil.w2d", "c:\\evil.w2d", "a/.."};
+    const char* names[] = {"../evil.w2d", "a/../../evil.w2d", "..\\evil.w2d", "/../evil.w2d",  "\\..\\evil.w2d",
+                           "//abs.w2d",   "\\\\host\\abs.w2d", "C:evil.w2d", "c:\\evil.w2d", "/c:evil.w2d", "a/.."};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const std::string path = write({member(name, "evil"), member("ok.w2d", "fine")});
@@ -103,6 +104,34 @@ TEST_F(PackageExtraction, UnsafeMemberNamesAreRefused)
     EXPECT_FALSE(readertest::exists("/abs.w2d"));
 }
 
+// One leading separator is how some writers root a name: the member extracts as its
+// stream reads it, by either name, into the private folder under its cleaned last part.
+TEST_F(PackageExtraction, ARootedStoredNameExtractsInsideThePrivateFolder)
+{
+    const struct {
+        const char* stored;
+        const char* asked;
+        const char* ending;
+    } rows[] = {{"/abs.w2d", "/abs.w2d", "-abs.w2d"},
+                {"\\abs.w2d", "abs.w2d", "-abs.w2d"},
+                {"/dir/sub/page 1.w2d", "dir\\sub\\page 1.w2d", "-page_1.w2d"},
+                {"\\dir\\img.png", "\\DIR\\IMG.PNG", "-img.png"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        const std::string path = write({member(row.stored, "rooted")});
+        DWFReader::DwfReader reader(s(path), s(""));
+        IStream* stream = reader.openEntryStream(s(row.asked), false);
+        EXPECT_EQ(readertest::drain(stream, 100).bytes, "rooted");
+        stream->Release();
+        const std::string extracted = reader.materializeEntry(s(row.asked)).toUtf8();
+        ASSERT_FALSE(extracted.empty());
+        EXPECT_EQ(ziptest::readFile(extracted), "rooted");
+        EXPECT_EQ(folderOf(folderOf(extracted)), m_dir.path());
+        EXPECT_EQ(extracted.substr(extracted.size() - std::strlen(row.ending)), row.ending);
+    }
+    EXPECT_FALSE(readertest::exists("/abs.w2d"));
+}
+
 TEST_F(PackageExtraction, ANameWithAZeroByteIsNeverWritten)
 {
     const std::string name("a.w2d\0.x", 8);
@@ -112,6 +141,7 @@ TEST_F(PackageExtraction, ANameWithAZeroByteIsNeverWritten)
     EXPECT_EQ(std::string(reader.materializeEntry(s("a.w2d")).toUtf8()), "");
     EXPECT_FALSE(DWFReader::IsSafeMemberName(name.data(), static_cast<uint32_t>(name.size())));
     EXPECT_TRUE(DWFReader::IsSafeMemberName("a/b..c/..d", 10));
+    EXPECT_FALSE(DWFReader::IsSafeMemberName("/", 1));
 }
 
 TEST_F(PackageExtraction, AWrongPasswordLeavesNoFile)

@@ -211,6 +211,9 @@ bool DwfWriter::close()
             m_entryOpen = false;
             throw DWF::DwfResult::OutOfMemory;
         }
+        // Written all the same, but reported: no reader takes a package without an interface.
+        if (!m_manager || !m_manager->declaresInterface())
+            ok = false;
         String manifest = m_manager ? m_manager->writeManifest() : String();
         out->write(manifest);
         if (out->failed())

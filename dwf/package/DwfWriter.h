@@ -46,7 +46,8 @@ public:
     // package's close then reports the failure.
     bool rejectEntry();
     // Writes the "descriptor.xml" still due from live descriptors, then the manifest; false
-    // when the package is not open or any member of it was rejected or not written.
+    // when the package is not open, any member of it was rejected or not written, or the
+    // manifest declares no interface.
     bool close();
 
     bool uniqueName(const DWFUtil::String& prefix, DWFUtil::String& name);
@@ -79,7 +80,8 @@ public:
     SectionManager* sectionManager() const { return m_manager; }
     bool isOpen() const { return m_zip != nullptr; }
     bool entryOpen() const { return m_entryOpen; }
-    // True once a member was rejected or the manifest could not be written completely.
+    // True once a member was rejected, or the manifest could not be written completely or
+    // declares no interface.
     bool failed() const { return m_failed; }
     // -12 when the writer was destroyed with descriptors alive; the destructor cannot throw.
     static int32_t lastDestructionResult();

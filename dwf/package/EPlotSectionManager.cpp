@@ -104,6 +104,11 @@ bool EPlotSectionManager::addInterface(const String& objectId, const String& nam
     return true;
 }
 
+bool EPlotSectionManager::declaresInterface() const
+{
+    return m_interfaces && !m_interfaces->interfaces().empty();
+}
+
 bool EPlotSectionManager::addProperty(const String& name, const String& value)
 {
     return m_properties->add(AnyPropertyRef(make<Property>(name, value)));

@@ -54,6 +54,7 @@ public:
     void sourceObjectIdChanged(DWFWriter::SectionDescriptor* descriptor) override;
     bool removeResource(DWFWriter::SectionDescriptor* descriptor, const DWFUtil::String& href,
                         const DWFUtil::String& role, const DWFUtil::String& mime) override;
+    bool declaresInterface() const override;
 
     // The caller owns the descriptors made here.
     EPlotGlobalDescriptor* createGlobalSection(DWFWriter::DwfWriter* writer, const DWFUtil::String& sourceProvider);

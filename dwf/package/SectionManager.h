@@ -41,6 +41,10 @@ public:
         return false;
     }
 
+    // Whether the manifest writeManifest makes declares any interface: readers refuse a
+    // package that declares none.
+    virtual bool declaresInterface() const = 0;
+
 protected:
     SectionManager() = default;
     SectionManager(const SectionManager&) = default;

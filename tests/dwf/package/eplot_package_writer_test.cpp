@@ -40,7 +40,7 @@ const char* kExtract = "import sys, zipfile\n"
 
 class EPlotPackage : public ::testing::Test {
 protected:
-    Written write(const std::string& password, int pages)
+    Written write(const std::string& password, int pages, bool withInterface = true)
     {
         Written w;
         EPlotSectionManager manager(String("Vendor"), String("Product"), String("1.0"), String("Us"), String("2.0"));
@@ -48,7 +48,8 @@ protected:
             DwfWriter writer(String(m_dir.file("a.dwf").c_str()), &manager, String(), DWFWriter::ResourceHandlerRef(),
                              String(password.c_str()), 600);
             const DWFManifest::Interface& eplot = DWFManifest::EPlotInterface();
-            writer.addInterface(eplot.objectId(), eplot.name(), eplot.href());
+            if (withInterface)
+                writer.addInterface(eplot.objectId(), eplot.name(), eplot.href());
             std::unique_ptr<EPlotGlobalDescriptor> global(manager.createGlobalSection(&writer, String("TsFilter")));
             for (int p = 0; p < pages; ++p) {
                 std::string w2d = m_dir.file("page" + std::to_string(p) + ".w2d");
@@ -76,7 +77,8 @@ protected:
                 page->page()->resources()->addResource(resource);
             }
             global.reset();
-            EXPECT_TRUE(writer.close());
+            EXPECT_EQ(writer.close(), withInterface);
+            EXPECT_EQ(writer.failed(), !withInterface);
         }
         return w;
     }
@@ -241,6 +243,22 @@ TEST_F(EPlotPackage, PasswordEncryptsEveryMember)
     ASSERT_EQ(ziptest::run(m_dir.path(), "python3 flags.py a.dwf", &out), 0) << out;
     EXPECT_EQ(out, "1111");
     EXPECT_EQ(extract("pw").size(), 4u);
+}
+
+// Written whole, but no reader of ours takes it: the close says so.
+TEST_F(EPlotPackage, APackageWithoutAnInterfaceFailsItsClose)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    write("", 1, false);
+    EXPECT_EQ(extract().size(), 4u);
+    EXPECT_EQ(ziptest::readFile(m_dir.file("m3")).find("Interfaces"), std::string::npos);
+    EPlotDwfReader reader(String(m_dir.file("a.dwf").c_str()), String());
+    try {
+        reader.getManifest();
+        ADD_FAILURE() << "the manifest was taken";
+    } catch (DWF::DwfResult::Enum e) {
+        EXPECT_EQ(e, DWF::DwfResult::MissingPart);
+    }
 }
 
 // A page whose W2D file is missing gets neither the member nor its listings, and the

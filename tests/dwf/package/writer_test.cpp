@@ -81,6 +81,7 @@ public:
         return false;
     }
     String writeManifest() override { return String("<manifest/>"); }
+    bool declaresInterface() const override { return interface; }
     void sourceObjectIdChanged(SectionDescriptor* d) override
     {
         if (sections.count(d->directory().toUtf8()))
@@ -89,6 +90,7 @@ public:
 
     std::map<std::string, std::string> sections;
     std::vector<std::string> listed;
+    bool interface = true;
 
 private:
     int m_counter = 0;
@@ -199,6 +201,19 @@ TEST_F(PackageWriter, MembersInWritingOrderWithManifestLast)
     EXPECT_EQ(pythonList(m_dir.path(), "a.dwf"), "page_1\\R2.w2d 1000 0\npage_1\\descriptor.xml 7 0\nmanifest.xml 11 0\n");
     EXPECT_EQ(m_manager.listed,
               (std::vector<std::string>{"page_1\\R2.w2d graphics", "page_1\\descriptor.xml graphics"}));
+}
+
+// What no reader takes is reported, though the package is written as ever.
+TEST_F(PackageWriter, AManifestWithoutAnInterfaceFailsTheClose)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    m_manager.interface = false;
+    {
+        DwfWriter writer(String(path().c_str()), &m_manager, String(), ResourceHandlerRef(), 600);
+        EXPECT_FALSE(writer.close());
+        EXPECT_TRUE(writer.failed());
+    }
+    EXPECT_EQ(pythonList(m_dir.path(), "a.dwf"), "manifest.xml 11 0\n");
 }
 
 TEST_F(PackageWriter, PasswordEncryptsEveryMember)

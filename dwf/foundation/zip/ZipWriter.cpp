@@ -24,6 +24,9 @@ constexpr uint32_t kMaxField = 0xFFFF;
 constexpr uint64_t kMaxSize = 0xFFFFFFFFu;
 // General-purpose bit 11: the name and comment are UTF-8.
 constexpr uint32_t kUtf8Flag = 0x800;
+// "Version made by" of a name outside ASCII: host NTFS, under which readers that translate
+// names from a DOS code page honour the flag; the external attributes keep their DOS meaning.
+constexpr uint32_t kMadeByNtfs = (11u << 8) | kVersion;
 
 bool writeAll(FILE* file, const void* bytes, size_t length)
 {
@@ -173,7 +176,7 @@ int startEntry(ZipWriter* w, const char* name, const ZipWriterFileInfo* fileInfo
     unsigned char* c = e.centralHeader;
     std::memset(c, 0, kCentralHeaderSize);
     ZipBytes::put(c, kCentralSignature, 4);
-    ZipBytes::put(c + 4, kVersion, 2);
+    ZipBytes::put(c + 4, isAscii(name, nameLength) ? kVersion : kMadeByNtfs, 2);
     putEntryFields(c + 6, e);
     ZipBytes::put(c + 28, nameLength, 2);
     ZipBytes::put(c + 30, centralExtraLength, 2);

@@ -384,6 +384,10 @@ TEST_F(ZipWriterFile, NamesOutsideAsciiAreFlaggedUtf8)
         EXPECT_EQ(entries[i].name, members[i].name) << "stored byte for byte";
         EXPECT_EQ(entries[i].info.flag & 0x800, cases[i].utf8Flag) << cases[i].name;
         EXPECT_EQ(getLE(a, entries[i].info.localHeaderOffset + 6, 2) & 0x800, cases[i].utf8Flag) << cases[i].name;
+        // Host NTFS for flagged names, so that unzip honours the flag; MS-DOS as ever for
+        // the others. The attributes mean the same under both.
+        EXPECT_EQ(entries[i].info.versionMadeBy, cases[i].utf8Flag ? 0x0B14u : 20u) << cases[i].name;
+        EXPECT_EQ(entries[i].info.externalAttributes, 0x20u) << cases[i].name;
     }
     EXPECT_EQ(entries[1].info.flag & ~0x800u, 9u) << "the other bits as before";
 
@@ -399,9 +403,15 @@ TEST_F(ZipWriterFile, NamesOutsideAsciiAreFlaggedUtf8)
     for (const Member& m : members)
         expected += m.data + "\n";
     EXPECT_EQ(pythonZip(m_dir, script, "out.dwf"), expected);
-    std::string out;
-    EXPECT_EQ(ziptest::run(m_dir.path(), "unzip -t -P pw out.dwf", &out), 0) << out;
-    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+    // unzip in a UTF-8 locale lists and tests every member under its own text.
+    for (const char* command : {"LC_ALL=C.UTF-8 unzip -l out.dwf", "LC_ALL=C.UTF-8 unzip -t -P pw out.dwf"}) {
+        std::string out;
+        EXPECT_EQ(ziptest::run(m_dir.path(), command, &out), 0) << out;
+        EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+        for (const Member& m : members) {
+            EXPECT_NE(out.find(m.name), std::string::npos) << command << ": " << m.name << "\n" << out;
+        }
+    }
 }
 
 // An entry taken out leaves the archive as if it had never been started.

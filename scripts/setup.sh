@@ -2,7 +2,7 @@
 # Installs what the build, the tests and their independent peers need and the machine lacks.
 set -euo pipefail
 
-packages=(cmake g++ ninja-build zlib1g-dev googletest libgtest-dev libbenchmark-dev
+packages=(cmake g++ ninja-build zlib1g-dev libdeflate-dev googletest libgtest-dev libbenchmark-dev
           clang libclang-rt-14-dev libfreetype-dev libfontconfig1-dev fonts-dejavu-core
           zip unzip 7zip libxml2-utils locales-all libexpat1-dev)
 missing=()

@@ -10,6 +10,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <libdeflate.h>
+
 #include "dwf/foundation/zip/ZipCrypto.h"
 #include "dwf/package/ExtractedFile.h"
 #include "dwf/package/PackageReader.h"
@@ -517,7 +519,7 @@ void CFileDecompressor::readBlock(int32_t& result, uint32_t& produced)
             return;
         }
     }
-    m_crc = static_cast<uint32_t>(crc32(m_crc, out, produced));
+    m_crc = libdeflate_crc32(m_crc, out, produced);
     m_inflated += produced;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <libdeflate.h>
 
 #include "w2d/stream/dictionary.h"
 #include "w2d/stream/file.h"
@@ -23,17 +24,38 @@ WT_Result WT_ZLib_Decompressor::start()
     if (r != Z_OK)
         return r == Z_MEM_ERROR ? WT_Result::No_Memory : WT_Result::Not_Supported;
     m_stream_live = true;
+    if (inflateValidate(&m_stream, 0) != Z_OK)
+        return WT_Result::Not_Supported;
+    m_adler = 1;
+    m_input_got = 0;
     return WT_Result::Ok;
+}
+
+void WT_ZLib_Decompressor::keep_input_tail()
+{
+    const int n = std::min(m_input_got, 4);
+    std::memmove(m_input_tail, m_input_tail + n, std::size_t(4 - n));
+    std::memcpy(m_input_tail + 4 - n, m_input + m_input_got - n, std::size_t(n));
 }
 
 // The deflate data has ended: the bytes read beyond it (the block's "}" first) go back to
 // the file as raw stream bytes.
 WT_Result WT_ZLib_Decompressor::finish()
 {
-    m_ended = true;
-    m_stream_live = false;
     const int left = int(m_stream.avail_in);
     const Bytef* rest = m_stream.next_in;
+    // zlib stops just after the stream's big-endian Adler-32, so its bytes are the last ones
+    // it consumed.
+    std::uint8_t last[8];
+    std::memcpy(last, m_input_tail, 4);
+    const int consumed = int(rest - m_input);
+    const int here = std::min(consumed, 4);
+    std::memcpy(last + 4, rest - here, std::size_t(here));
+    const std::uint8_t* check = last + here;
+    if ((std::uint32_t(check[0]) << 24 | std::uint32_t(check[1]) << 16 | std::uint32_t(check[2]) << 8 | check[3]) != m_adler)
+        return WT_Result::Corrupt_Data;
+    m_ended = true;
+    m_stream_live = false;
     if (inflateEnd(&m_stream) != Z_OK)
         return WT_Result::Not_Supported;
     return m_file.push_back_raw(left, rest);
@@ -51,6 +73,8 @@ WT_Result WT_ZLib_Decompressor::inflate_some(std::uint8_t* out, int room, int& m
         r = inflate(&m_stream, Z_SYNC_FLUSH);
     }
     made = room - int(m_stream.avail_out);
+    if (made > 0)
+        m_adler = std::uint32_t(libdeflate_adler32(m_adler, out, std::size_t(made)));
     wants_input = false;
     switch (r) {
     case Z_OK:
@@ -113,8 +137,10 @@ WT_Result WT_ZLib_Decompressor::decompress(int count, int& amount, void* buffer)
             return result;
         }
         if (wants_input) {
+            keep_input_tail();
             int got = 0;
             result = read_input(Input_Size, m_input, got);
+            m_input_got = got;
             if (got == 0)
                 return end_short(amount, result);
             m_stream.next_in = m_input;

@@ -23,11 +23,19 @@ private:
     // can go no further without more compressed bytes.
     WT_Result inflate_some(std::uint8_t* out, int room, int& made, bool& wants_input);
     WT_Result finish();
+    // Keeps the last raw bytes of the input about to be replaced, for the trailer.
+    void keep_input_tail();
 
     z_stream m_stream{};
     bool m_stream_live = false;  // inflateInit succeeded and inflateEnd is owed
     bool m_ended = false;        // the deflate data ended; only m_output is left to deliver
     WT_Result m_failure;         // sticky once inflate rejected the data
+    // zlib's own Adler-32 is a tenth of the read; it is skipped there and computed here over
+    // what was inflated, then matched against the stream's trailer at its end.
+    std::uint32_t m_adler = 1;
+    // The trailer may straddle inputs: the last bytes of earlier ones, the latest last.
+    std::uint8_t m_input_tail[4] = {};
+    int m_input_got = 0;
     std::uint8_t m_input[Input_Size];
     // Operands are read a few bytes at a time; inflating that little per call would take
     // zlib's slow path, so output is made ahead here and handed out from it.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "dwf/foundation/zip/ZipBytes.h"
@@ -541,7 +542,7 @@ int ZipReaderReadEntry(ZipReader* reader, void* buffer, uint32_t length)
             if (err == Z_DATA_ERROR && s->encrypted && !producedBefore)
                 return ZipBadPassword;
         }
-        s->crc = static_cast<uint32_t>(crc32(s->crc, z.next_out - n, n));
+        s->crc = libdeflate_crc32(s->crc, z.next_out - n, n);
         s->uncompressedLeft -= n;
         s->produced += n;
         produced += n;

@@ -392,6 +392,8 @@ std::vector<Damage> damages()
         {"zlib_bad_block_type", with_byte(zlib, data + 6, 0xFF), WT_Result::Corrupt_Data},
         // the data check at the end of the zlib stream no longer matches
         {"zlib_bad_check", with_byte(zlib, zlib_close - 1, zlib[zlib_close - 1] ^ 0x55), WT_Result::Corrupt_Data},
+        // its first byte: with short deliveries the check straddles inputs
+        {"zlib_bad_check_first", with_byte(zlib, zlib_close - 4, zlib[zlib_close - 4] ^ 0x01), WT_Result::Corrupt_Data},
         // the header names a dictionary other than ours
         {"zlib_other_dictionary", with_byte(zlib, data + 5, 0x00), WT_Result::Not_Supported},
         {"zlib_truncated", zlib.substr(0, data + (zlib_close - data) / 2), WT_Result::End_Of_Stream},

@@ -212,7 +212,13 @@ void CTsImportContext::ResetImportColorState()
 WT_Result CTsImportContext::ImportLookupColor(CTsImportContext& context, WT_File& file)
 {
     WT_RGBA32 rgba = file.rendition().color().rgba();
-    context.ImportSendColor(ImportPackColor(rgba));
+    const LONG color = ImportPackColor(rgba);
+    // Most drawables repeat the colour before them: when it was sent and looked up last, and
+    // its entry is the pen sent, both sends below would change nothing.
+    if (color == context.m_lastColor && static_cast<uint32_t>(color) == context.m_lastPaletteKey &&
+        context.m_lastPen == context.m_lastPaletteEntry)
+        return WT_Result::Ok;
+    context.ImportSendColor(color);
     context.ImportSendPen(context.ImportAddPaletteColor(rgba.m_r, rgba.m_g, rgba.m_b));
     return WT_Result::Ok;
 }

@@ -43,8 +43,15 @@ bool mappedPoints(const CTsImportContext& context, const WT_Point_Set& set, std:
     } catch (const std::bad_alloc&) {
         return false;
     }
+    POINT* to = out.data();
+    if (!context.m_markupBlock) {
+        // Outside markup the points go as they are.
+        for (int32_t i = 0; i < n; ++i)
+            to[i] = {source[i].m_x, source[i].m_y};
+        return true;
+    }
     for (int32_t i = 0; i < n; ++i)
-        out[static_cast<size_t>(i)] = context.ImportMapPoint(source[i]);
+        to[i] = context.ImportMapPoint(source[i]);
     return true;
 }
 

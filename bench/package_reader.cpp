@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -19,6 +20,7 @@
 #include "dwf/package/PackageReader.h"
 #include "tests/dwf/package/EPlotFixture.h"
 #include "tests/dwf/package/ManifestFixture.h"
+#include "tests/support/ResidentMemory.h"
 
 namespace {
 
@@ -211,19 +213,33 @@ struct ManySections {
     ~ManySections() { std::remove(path.c_str()); }
 };
 
-// Every page of a package of many sections, read by a fresh reader.
+// The heap bytes in use.
+double heapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);
+}
+
+// Every page of a package of many sections, read by a fresh reader. heap_kb_per_section is
+// what the reader holds on the heap with its pages listed, over the sections; peak_rss_MiB
+// the process's resident high-water mark (run a case alone for it to be the case's own).
 void GetPages(benchmark::State& state)
 {
     const ManySections package(static_cast<int>(state.range(0)), state.range(1) != 0);
     size_t pages = 0;
+    double held = 0;
     for (auto _ : state) {
+        const double before = heapBytes();
         DWFEPlot::EPlotDwfReader reader(DWFUtil::String(package.path.c_str()), DWFUtil::String(""));
         pages = reader.getPages().size();
         benchmark::DoNotOptimize(pages);
+        held = std::max(held, heapBytes() - before);
     }
     if (pages != static_cast<size_t>(state.range(0)))
         state.SkipWithError("not every page was read");
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["heap_kb_per_section"] = held / 1024 / double(state.range(0));
+    state.counters["peak_rss_MiB"] = double(tsf_test::peakResidentBytes()) / (1 << 20);
 }
 BENCHMARK(GetPages)
     ->ArgNames({"sections", "full"})

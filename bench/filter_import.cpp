@@ -1,7 +1,8 @@
 // Importing a package whose page holds a million short polylines (with colour and layer
 // changes) through the filter's OpenDocument and GetNode into a host whose vector block only
 // counts calls, beside the W2D toolkit's own read of the same stream with default actions.
-// import_over_read is the import's time over the read's, both measured in this run.
+// import_over_read is the import's time over the read's, both measured in this run. Beside
+// them, every node of a package of many small pages imported one GetNode at a time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -151,20 +152,17 @@ private:
 
 long long CCountingNode::s_calls = 0;
 
+// A package of pages that all show the same W2D page.
 struct Drawing {
     std::string page;
     std::string package;
-    Drawing()
+    bool written = false;
+    Drawing(const tsf_sample::PageOptions& options, int pages)
     {
         page = win32::CreateTempFile("bench", ".w2d");
         package = win32::CreateTempFile("bench", ".dwf");
-        tsf_sample::PageOptions options;
-        options.polylines = kPolylines;
-        options.colorEvery = 8;
-        options.layerEvery = 64;
-        options.layerCount = 16;
-        if (!tsf_sample::WriteW2DPage(page, options) || !tsf_sample::WritePackage(package, {page}))
-            page.clear();
+        written = tsf_sample::WriteW2DPage(page, options) &&
+                  tsf_sample::WritePackage(package, std::vector<std::string>(static_cast<size_t>(pages), page));
     }
     ~Drawing()
     {
@@ -175,7 +173,16 @@ struct Drawing {
 
 const Drawing& drawing()
 {
-    static const Drawing d;
+    static const Drawing d(
+        [] {
+            tsf_sample::PageOptions options;
+            options.polylines = kPolylines;
+            options.colorEvery = 8;
+            options.layerEvery = 64;
+            options.layerCount = 16;
+            return options;
+        }(),
+        1);
     return d;
 }
 
@@ -192,7 +199,7 @@ double median(std::vector<double> v)
 
 void BM_ImportThroughFilter(benchmark::State& state)
 {
-    if (drawing().page.empty()) {
+    if (!drawing().written) {
         state.SkipWithError("the drawing could not be written");
         return;
     }
@@ -224,7 +231,7 @@ void BM_ImportThroughFilter(benchmark::State& state)
 
 void BM_ToolkitRead(benchmark::State& state)
 {
-    if (drawing().page.empty()) {
+    if (!drawing().written) {
         state.SkipWithError("the drawing could not be written");
         return;
     }
@@ -247,9 +254,61 @@ void BM_ToolkitRead(benchmark::State& state)
         state.counters["import_over_read"] = median(g_import_seconds) / read;
 }
 
+VARIANT PageName(int page)
+{
+    VARIANT v;
+    VariantInit(&v);
+    if (page > 1) {
+        const std::string digits = std::to_string(page);
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocString(std::u16string(digits.begin(), digits.end()).c_str());
+    }
+    return v;
+}
+
+// Every node of the package, one GetNode each: the per-page figure should not grow with
+// the page count.
+void BM_ImportEveryPage(benchmark::State& state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    tsf_sample::PageOptions small;
+    small.polylines = 4;
+    const Drawing input(small, pages);
+    if (!input.written) {
+        state.SkipWithError("the package could not be written");
+        return;
+    }
+    engine::CHostEngine host;
+    ITsDataObject* data = engine::NewDataObject(input.package);
+    for (auto _ : state) {
+        com::Object<CTsFilterDWF6>* filter = nullptr;
+        com::Object<CTsFilterDWF6>::Create(&filter);
+        auto* document = new CCountingNode;
+        document->AddRef();
+        HRESULT hr = filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr);
+        for (int page = 1; page <= pages && SUCCEEDED(hr); ++page) {
+            VARIANT name = PageName(page);
+            hr = filter->GetNode(name, VARIANT_TRUE, nullptr);
+            VariantClear(&name);
+        }
+        filter->Release();
+        document->Release();
+        if (hr != S_OK) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+    }
+    state.counters["pages"] = pages;
+    state.counters["per_page"] = benchmark::Counter(static_cast<double>(pages),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+    data->Release();
+}
+
 // Both in one run, so the ratio compares like with like.
 BENCHMARK(BM_ImportThroughFilter)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_ToolkitRead)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_ImportEveryPage)->Unit(benchmark::kMillisecond)->Arg(250)->Arg(1000)->Iterations(1);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // one (ITsFilterSave). It carries the import context the W2D callbacks share and fires its
 // events through one connection point.
 #include <string>
+#include <vector>
 
 #include "filter/ImportContext.h"
 #include "filter/TsFilterEventsProxy.h"
@@ -101,7 +102,8 @@ private:
     HRESULT SetUpMainBlock(NodeLoad& load, LONG index);
     HRESULT SetUpMarkupBlock(NodeLoad& load);
     HRESULT ReadGraphicResource(NodeLoad& load, DWFEPlot::EPlotPage& page, DWFEPlot::EPlotResource& graphic);
-    HRESULT ReadW2DStream(NodeLoad& load, TS_IMPORT_ROAD road, WT_Plot_Info* plotInfo);
+    HRESULT ReadW2DStream(NodeLoad& load, TS_IMPORT_ROAD road, WT_Plot_Info* plotInfo, const std::u16string& name);
+    void NoteStoppedStream(NodeLoad& load, const std::u16string& name, uint32_t offset, const char* reason);
     void HandOverLayersAndPens();
     HRESULT CompleteNode(NodeLoad& load);
     HRESULT ImportW2DFile(NodeLoad& load, const char* fileName);
@@ -119,6 +121,9 @@ private:
     uint32_t m_inputSize = 0;
     int32_t m_firstPassPending = 1;
     int32_t m_pageCount = 0;
+    // The descriptor member of each page (UTF-8), in page order, from the first pass: later
+    // nodes of the same input find their page without reading the manifest again.
+    std::vector<std::string> m_pageDescriptors;
     int32_t m_filePasswordKnown = 0;
     std::u16string m_filePassword; // kept whole; wiped when replaced or destroyed
     void* m_embeddedFonts[TS_MAX_EMBEDDED_FONTS + 1] = {};

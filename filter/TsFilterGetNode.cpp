@@ -172,7 +172,8 @@ HRESULT CTsFilterDWF6::GetNode(VARIANT NodeSelector, VARIANT_BOOL Load, IDispatc
             return S_OK;
         hr = LoadNode(load);
         ImportCloseW2DFile();
-        return hr;
+        // What could be read is in the node; the node says where reading stopped.
+        return hr == S_OK && load.streamStopped ? S_FALSE : hr;
     } catch (...) {
         ImportCloseW2DFile();
         return E_FAIL;
@@ -231,13 +232,12 @@ HRESULT CTsFilterDWF6::LoadNode(NodeLoad& load)
         m_currentPageIndex = pageNumber - 1;
 
         DWFEPlot::EPlotPageRef page;
-        int32_t counter = 0;
-        ForEachPageDescriptor(*load.reader, [&](const DWFUtil::String& href) {
-            if (++counter != pageNumber)
-                return true;
-            page = load.reader->getPage(href);
-            return false;
-        });
+        if (pageNumber >= 1 && static_cast<size_t>(pageNumber) <= m_pageDescriptors.size()) {
+            // A descriptor that cannot be read fails the node, missing or damaged alike.
+            const DWFUtil::String href(m_pageDescriptors[static_cast<size_t>(pageNumber - 1)].c_str());
+            if (ThrownCode([&] { page = load.reader->getPage(href); }) != 0)
+                return E_FAIL;
+        }
         if (page.Object()) {
             hr = ImportPackagePage(load, *page.Object());
             if (FAILED(hr))
@@ -351,10 +351,12 @@ HRESULT CTsFilterDWF6::CountPages(NodeLoad& load)
 {
     m_pageCount = 0;
     m_pageNames.clear();
+    m_pageDescriptors.clear();
     CTsRef<ITsChildren> children;
     if (m_contents)
         m_contents->QueryInterface(IID_ITsChildren, children.OutVoid());
     ForEachPageDescriptor(*load.reader, [&](const DWFUtil::String& href) {
+        m_pageDescriptors.emplace_back(href.toUtf8() ? href.toUtf8() : "");
         DWFEPlot::EPlotPageRef page;
         ThrownCode([&] { page = load.reader->getPage(href); });
         if (page.Object() && page->name().length() > 0)
@@ -395,6 +397,7 @@ void CTsFilterDWF6::ResetPackageState()
     m_firstPassPending = 1;
     m_pageCount = 0;
     m_pageNames.clear();
+    m_pageDescriptors.clear();
     WipePassword();
     m_filePasswordKnown = 0;
 }

@@ -31,6 +31,7 @@ struct CTsFilterDWF6::NodeLoad {
     uint32_t objectCounter = 0;
     VARIANT_BOOL abort = VARIANT_FALSE;
     bool blockEnded = false; // the current vector block had its EndObject
+    bool streamStopped = false; // a graphic stream ended before its end marker
 };
 
 // True for names that begin "http://", "https://" or "ftp://", in any letter case.

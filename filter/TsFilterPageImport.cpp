@@ -1,6 +1,8 @@
 // The page import: one vector block per graphic of a package page, each graphic's W2D stream
 // read through the import's callbacks with progress, the page's embedded fonts, the node's
 // closing hand-over, and the bare-stream road.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -229,7 +231,8 @@ HRESULT CTsFilterDWF6::ReadGraphicResource(NodeLoad& load, DWFEPlot::EPlotPage& 
     const DWFUtil::String path = load.reader->materializeEntry(graphic.href());
     if (!ImportOpenW2DFile(path.toUtf8()))
         return E_FAIL;
-    const HRESULT hr = ReadW2DStream(load, TS_IMPORT_PACKAGE, &plotInfo);
+    const char16_t* href = graphic.href().toUtf16();
+    const HRESULT hr = ReadW2DStream(load, TS_IMPORT_PACKAGE, &plotInfo, href ? href : u"");
     if (FAILED(hr))
         return hr;
 
@@ -248,16 +251,20 @@ HRESULT CTsFilterDWF6::ReadGraphicResource(NodeLoad& load, DWFEPlot::EPlotPage& 
     return S_OK;
 }
 
-HRESULT CTsFilterDWF6::ReadW2DStream(NodeLoad& load, TS_IMPORT_ROAD road, WT_Plot_Info* plotInfo)
+HRESULT CTsFilterDWF6::ReadW2DStream(NodeLoad& load, TS_IMPORT_ROAD road, WT_Plot_Info* plotInfo,
+                                     const std::u16string& name)
 {
     CCurrentFileGuard closeFile(*this);
     WT_File file;
     ImportPrepareFile(file, road);
     if (plotInfo)
         ImportSetPageTransform(*plotInfo, file);
-    if (file.open() != WT_Result::Ok)
-        return S_OK; // a stream the reader refuses gives an empty block
-    WT_Result result;
+    WT_Result result = file.open();
+    if (result != WT_Result::Ok) {
+        // A stream the reader refuses gives an empty block.
+        NoteStoppedStream(load, name, 0, result.name());
+        return S_OK;
+    }
     do {
         result = file.process_next_object();
         if (result == WT_Result::Ok && ++load.objectCounter % kProgressEvery == 0) {
@@ -266,8 +273,24 @@ HRESULT CTsFilterDWF6::ReadW2DStream(NodeLoad& load, TS_IMPORT_ROAD road, WT_Plo
         }
     } while (result == WT_Result::Ok && load.abort == VARIANT_FALSE);
     ImportCloseW2DFile();
+    if (load.abort == VARIANT_FALSE && result != WT_Result::End_Marker_Reached)
+        NoteStoppedStream(load, name, file.opcode_start(), result.name());
     file.close();
     return load.abort == VARIANT_TRUE ? E_ABORT : S_OK;
+}
+
+// The first stream of a node that ended before its end marker is named on the node (its
+// member; empty for a bare stream), with the offset of the object where reading stopped and
+// why; GetNode then answers S_FALSE.
+void CTsFilterDWF6::NoteStoppedStream(NodeLoad& load, const std::u16string& name, uint32_t offset, const char* reason)
+{
+    if (load.streamStopped)
+        return;
+    load.streamStopped = true;
+    const std::string why(reason ? reason : "");
+    TsPutAttribute(m_node, u"StreamStopped", CTsVariantText(name).Value(), 0);
+    TsPutAttribute(m_node, u"StreamStoppedAt", TsVariantI4(static_cast<LONG>(std::min<uint32_t>(offset, INT32_MAX))), 0);
+    TsPutAttribute(m_node, u"StreamStoppedWhy", CTsVariantText(std::u16string(why.begin(), why.end())).Value(), 0);
 }
 
 void CTsFilterDWF6::HandOverLayersAndPens()
@@ -335,7 +358,7 @@ HRESULT CTsFilterDWF6::ImportW2DFile(NodeLoad& load, const char* fileName)
     ResetImportColorState();
     if (!ImportOpenW2DFile(fileName))
         return E_FAIL;
-    const HRESULT hr = ReadW2DStream(load, TS_IMPORT_BARE_W2D, nullptr);
+    const HRESULT hr = ReadW2DStream(load, TS_IMPORT_BARE_W2D, nullptr, std::u16string());
     if (FAILED(hr))
         return hr;
 

@@ -1,6 +1,7 @@
 // GetNode on packages and bare streams: node selection, the first pass over the pages, the
 // password road, remote inputs, progress and abort, blocks per graphic, media boxes, fonts,
-// what stays between nodes and inputs, and failures that leave nothing behind.
+// what stays between nodes and inputs, failures that leave nothing behind, and streams cut
+// short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -710,6 +711,22 @@ std::string missingGraphic()
     p.members.clear();
     return p.bytes();
 }
+// The manifest names a descriptor the archive does not hold.
+std::string missingDescriptor()
+{
+    return Package().page(tsf_test::w2dPage(1)).bytes(tsf_test::manifest({"p1/absent.xml"}));
+}
+// Members stored, so one byte of the descriptor can be flipped: its CRC then fails.
+std::string damagedDescriptor()
+{
+    Package p = Package().page(tsf_test::w2dPage(1));
+    p.stored = true;
+    std::string bytes = p.bytes();
+    const size_t at = bytes.find("<ePlot:Paper");
+    EXPECT_NE(at, std::string::npos);
+    bytes[at + 1] ^= 0x20;
+    return bytes;
+}
 std::string notAnArchive() { return "(DWF V06.00)this is no zip archive"; }
 std::string onePage() { return Package().page(tsf_test::w2dPage(1)).bytes(); }
 std::string bareStream() { return tsf_test::w2dPage(1); }
@@ -736,11 +753,117 @@ TEST_P(Failures, LeaveNothingInTheTemporaryFolder)
 INSTANTIATE_TEST_SUITE_P(
     Rows, Failures,
     ::testing::Values(FailureCase{"MissingGraphic", &missingGraphic, engine::DataObjectKind::File, 0, E_FAIL},
+                      FailureCase{"MissingDescriptor", &missingDescriptor, engine::DataObjectKind::File, 0, E_FAIL},
+                      FailureCase{"DamagedDescriptor", &damagedDescriptor, engine::DataObjectKind::File, 0, E_FAIL},
                       FailureCase{"NotAnArchive", &notAnArchive, engine::DataObjectKind::File, 0, E_FAIL},
                       FailureCase{"NoVectorBlock", &onePage, engine::DataObjectKind::File, TS_VECTOR_BLOCK, E_FAIL},
                       FailureCase{"NoStorageName", &onePage, engine::DataObjectKind::NoName, 0, E_FAIL},
                       FailureCase{"BareNoVectorBlock", &bareStream, engine::DataObjectKind::File, TS_VECTOR_BLOCK,
                                   E_FAIL}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A descriptor that is whole but describes no page still gives an empty page.
+TEST_F(GetNode, AnEmptyDescriptorGivesAnEmptyPage)
+{
+    Package p;
+    p.member("p1/descriptor.xml", "");
+    ASSERT_EQ(OpenFile(p.bytes(tsf_test::manifest({"p1/descriptor.xml"}))), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    EXPECT_EQ(attribute(contents(), u"TotalNodes"), "I4 1");
+    EXPECT_EQ(attribute(node(u"Default"), u"Loaded"), "BOOL true");
+    EXPECT_TRUE(blocks(node(u"Default"), "Main").empty());
+}
+
+// Later nodes find their page in the list the first pass kept: the manifest is read once per
+// opened input, and again after a reopen.
+TEST_F(GetNode, TheManifestIsReadOncePerOpenedInput)
+{
+    ASSERT_EQ(OpenFile(pages(3).bytes()), S_OK);
+    ASSERT_EQ(GetDefault(), S_OK);
+    const std::string path = files_.file("input" + std::to_string(inputs_) + ".dwf");
+    ziptest::writeFile(path, pages(3).bytes("<dwf:Manifest>no longer a manifest"));
+    ASSERT_EQ(Get(u"3"), S_OK);
+    EXPECT_EQ(mainPolylines(u"3"), 4u);
+
+    ITsDataObject* data = engine::NewDataObject(path);
+    ASSERT_EQ(filter_->OpenDocument(data, static_cast<ITsDocument*>(document_), nullptr), S_OK);
+    data->Release();
+    EXPECT_EQ(Get(u"2"), E_FAIL);
+    EXPECT_TRUE(tempLeftovers().empty());
+}
+
+// The first 12 polylines of the sample page, whole or cut; a cut stream imports what it holds
+// and answers S_FALSE, the node naming the stream, where reading stopped and why.
+struct CutCase {
+    const char* name;
+    bool bare;
+    size_t keep; // bytes of the page kept, 0: all
+    HRESULT result;
+};
+
+class CutStreams : public GetNode, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutStreams, ImportWhatTheyHoldAndSaySoOnTheNode)
+{
+    const CutCase& c = GetParam();
+    std::string stream = tsf_test::w2dPage(12);
+    ASSERT_GT(stream.size(), 200u);
+    if (c.keep)
+        stream.resize(c.keep);
+    const std::string bytes = c.bare ? stream : Package().page(stream).bytes();
+    seed(std::string("cut_") + c.name, bytes);
+    ASSERT_EQ(OpenFile(bytes), S_OK);
+    EXPECT_EQ(GetDefault(), c.result);
+    engine::CHostNode* n = node(u"Default");
+    EXPECT_EQ(attribute(n, u"Loaded"), "BOOL true");
+    const size_t drawn = mainPolylines(u"Default");
+    if (c.result == S_OK) {
+        EXPECT_EQ(drawn, 12u);
+        EXPECT_EQ(attribute(n, u"StreamStopped"), "none");
+        EXPECT_EQ(attribute(n, u"StreamStoppedAt"), "none");
+        EXPECT_EQ(attribute(n, u"StreamStoppedWhy"), "none");
+        return;
+    }
+    EXPECT_LT(drawn, 12u);
+    EXPECT_EQ(attribute(n, u"StreamStopped"), c.bare ? "\"\"" : "\"p1/main.w2d\"");
+    const VARIANT* at = n->Attribute(u"StreamStoppedAt");
+    ASSERT_NE(at, nullptr);
+    ASSERT_EQ(at->vt, VT_I4);
+    EXPECT_LE(static_cast<size_t>(at->lVal), c.keep);
+    if (drawn == 0)
+        EXPECT_EQ(at->lVal, 0);
+    else
+        EXPECT_GT(at->lVal, 12); // past the header
+    const VARIANT* why = n->Attribute(u"StreamStoppedWhy");
+    ASSERT_NE(why, nullptr);
+    ASSERT_EQ(why->vt, VT_BSTR);
+    EXPECT_GT(SysStringLen(why->bstrVal), 0u);
+    EXPECT_TRUE(tempLeftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CutStreams,
+                         ::testing::Values(CutCase{"BareWhole", true, 0, S_OK},
+                                           CutCase{"BareFirst100Bytes", true, 100, S_FALSE},
+                                           CutCase{"PackageWhole", false, 0, S_OK},
+                                           CutCase{"PackageFirst100Bytes", false, 100, S_FALSE},
+                                           CutCase{"PackageHeaderOnly", false, 6, S_FALSE}),
+                         [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+
+// A cut main graphic does not keep the markup after it from being read.
+TEST_F(GetNode, AStreamCutShortLeavesTheOthersOfThePageToBeRead)
+{
+    Package p;
+    PageOptions options;
+    options.resources = {tsf_test::markup("p1/m1.w2d")};
+    p.page(tsf_test::w2dPage(12).substr(0, 100), options).member("p1/m1.w2d", tsf_test::w2dPage(3));
+    ASSERT_EQ(OpenFile(p.bytes()), S_OK);
+    EXPECT_EQ(GetDefault(), S_FALSE);
+    engine::CHostNode* n = node(u"Default");
+    std::vector<engine::CHostNode*> markups = blocks(n, "DWF Markup");
+    ASSERT_EQ(markups.size(), 1u);
+    EXPECT_EQ(polylinesIn(markups[0]), 3u);
+    EXPECT_EQ(attribute(n, u"StreamStopped"), "\"p1/main.w2d\"");
+    EXPECT_EQ(attribute(n, u"Loaded"), "BOOL true");
+}
 
 } // namespace

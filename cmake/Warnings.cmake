@@ -26,18 +26,29 @@ function(tsf_glob_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# tsf_library(NAME DIRS d... LIBS l...): a static library of the .cpp files in the folders,
-# or an interface library while the folders are still empty.
+# tsf_library(NAME DIRS d... LIBS l... [INTERNAL]): a static library of the .cpp files in the
+# folders, or an interface library while the folders are still empty. A toolkit library shows
+# only the public include root and is TsFilterDWF6::NAME (the file libtsf_NAME.a); an INTERNAL
+# one (the stand-in host) keeps the source tree as its include root and is not installed.
 function(tsf_library name)
-  cmake_parse_arguments(A "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "INTERNAL" "" "DIRS;LIBS" ${ARGN})
   tsf_glob_sources(srcs ${A_DIRS})
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${A_LIBS})
+    set(scope PUBLIC)
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${A_LIBS})
+    set(scope INTERFACE)
   endif()
+  target_link_libraries(${name} ${scope} ${A_LIBS})
+  if(A_INTERNAL)
+    target_include_directories(${name} ${scope} ${PROJECT_SOURCE_DIR})
+    return()
+  endif()
+  tsf_public_includes(${name} ${scope})
+  target_compile_features(${name} ${scope} cxx_std_17)
+  if(srcs)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME tsf_${name})
+  endif()
+  add_library(TsFilterDWF6::${name} ALIAS ${name})
 endfunction()

@@ -20,7 +20,7 @@
 #include "dwf/package/Manifest.h"
 #include "dwf/package/PageGraphicResource.h"
 #include "dwf/package/ResourceHandler.h"
-#include "filter/ImportContext.h"
+#include "filter/ImportTruncate.h"
 #include "platform/win32/temp_names.h"
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"

@@ -1,6 +1,6 @@
 #include "export/SaveObject.h"
 
-#include "filter/ImportContext.h"
+#include "filter/ImportTruncate.h"
 
 bool TsVariantNumber(const VARIANT& value, double& number)
 {

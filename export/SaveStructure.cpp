@@ -5,7 +5,7 @@
 
 #include "export/SaveRasterData.h"
 #include "export/SaveVectorData.h"
-#include "filter/ImportContext.h"
+#include "filter/ImportTruncate.h"
 #include "platform/com/WideText.h"
 
 namespace {

@@ -18,17 +18,6 @@ const TS_PALETTE_ENTRY kDefaultPalette[TS_DEFAULT_PALETTE] = {
 
 } // namespace
 
-LONG ImportTruncate32(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<LONG>(v);
-}
-
 CTsImportContext::CTsImportContext()
 {
     std::memset(m_readBuffer, 0, sizeof m_readBuffer);

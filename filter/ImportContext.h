@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/ImportTruncate.h"
 #include "filter/host/TsHost.h"
 #include "w2d/stream/file.h"
 
@@ -41,9 +42,6 @@ constexpr int TS_MAX_PALETTE = 511;
 constexpr int TS_DEFAULT_PALETTE = 32;
 constexpr int TS_FACE_NAME_UNITS = 32;
 constexpr int TS_LINK_ADDRESS_UNITS = 2048;
-
-// Truncates toward zero to 32 bits; values beyond the range stop at its ends, NaN gives 0.
-LONG ImportTruncate32(double value);
 
 class CTsImportContext {
 public:

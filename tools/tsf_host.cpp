@@ -31,6 +31,7 @@
 #include "platform/win32/temp_names.h"
 #include "tools/host_driver.h"
 #include "tools/host_export.h"
+#include "tools/module_location.h"
 #include "tools/sample_drawing.h"
 
 namespace {
@@ -43,7 +44,7 @@ struct Command {
     int (*run)(const std::vector<std::string>& args);
 };
 
-std::string modulePath(const std::vector<std::string>& args) { return args.empty() ? TSF_FILTER_MODULE : args[0]; }
+std::string modulePath(const std::vector<std::string>& args) { return args.empty() ? FilterModulePath() : args[0]; }
 
 int runRegister(const std::vector<std::string>& args)
 {

@@ -1,0 +1,48 @@
+#include "tools/module_location.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace {
+
+// The folder of the running program (links resolved), or "." when the system does not say.
+std::string programFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path)
+        return ".";
+    const std::string program(path, static_cast<size_t>(length));
+    const size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : program.substr(0, slash);
+}
+
+bool isFile(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The path without "." and ".." steps, as the registry keeps it.
+std::string fullPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+} // namespace
+
+std::string FilterModulePath()
+{
+    const std::string folder = programFolder();
+    const std::string installed = folder + "/" TSF_MODULE_FROM_INSTALL "/" TSF_MODULE_FILE;
+    if (isFile(installed))
+        return fullPath(installed);
+    const std::string built = folder + "/" TSF_MODULE_FROM_BUILD "/" TSF_MODULE_FILE;
+    if (isFile(built))
+        return fullPath(built);
+    return installed;
+}

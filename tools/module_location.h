@@ -1,0 +1,10 @@
+#pragma once
+// Where the host driver finds the filter module: from the folder of its own program, so the
+// installed driver loads the installed module and the build's driver the build's, wherever
+// either was put.
+#include <string>
+
+// The module in the library folder of the install beside the driver's folder, else the one in
+// the build's module folder: the first that is there, as a full path. When neither is there,
+// the install's path, so what is reported names where it should be.
+std::string FilterModulePath();

@@ -84,6 +84,7 @@ public:
                 win32::GlobalFree(block);
                 return hr;
             }
+            std::string().swap(m_bytes); // the stream holds them now
         }
         LARGE_INTEGER start;
         start.QuadPart = 0;

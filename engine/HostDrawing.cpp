@@ -19,6 +19,8 @@ float angle(const HostDrawCall& c, size_t i) { return i < c.angles.size() ? c.an
 
 void CHostDrawing::Add(HostDrawCall call)
 {
+    if (!m_keep)
+        return;
     try {
         m_calls.push_back(std::move(call));
     } catch (const std::bad_alloc&) {

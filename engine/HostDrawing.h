@@ -45,6 +45,8 @@ struct HostDrawCall {
 class CHostDrawing {
 public:
     const std::vector<HostDrawCall>& Calls() const { return m_calls; }
+    // From now on every call is dropped.
+    void KeepNothing() { m_keep = false; }
 
     // Each keeps one call; on exhaustion the call is dropped (the text record still has it).
     void Keep(HostDrawCall::Kind kind, std::vector<LONG> values = {});
@@ -57,6 +59,7 @@ public:
 private:
     void Add(HostDrawCall call);
     std::vector<HostDrawCall> m_calls;
+    bool m_keep = true;
 };
 
 // Draws one kept call into a save object as the host does: filled flags go as VARIANT_TRUE.

@@ -57,6 +57,26 @@ CHostNode::CHostNode(LONG type, std::u16string name, const HostRules* rules) : m
 {
     if (rules)
         m_ownRules = *rules;
+    if (m_ownRules.countCallsOnly)
+        m_drawing.KeepNothing();
+}
+
+void CHostNode::Record(std::string line)
+{
+    if (!m_ownRules.countCallsOnly) {
+        m_calls.push_back(std::move(line));
+        return;
+    }
+    line.resize(std::min(line.find(' '), line.size()));
+    ++m_callCounts[line];
+}
+
+std::vector<std::pair<std::string, size_t>> CHostNode::CallCounts() const
+{
+    std::map<std::string, size_t> counts = m_callCounts;
+    for (const std::string& call : m_calls)
+        ++counts[call.substr(0, call.find(' '))];
+    return {counts.begin(), counts.end()};
 }
 
 CHostNode::~CHostNode()

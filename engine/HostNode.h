@@ -3,7 +3,9 @@
 // containers below it and the vector and raster blocks, each answering only the interfaces
 // of its kind. Nodes keep their attributes (value and Type argument, in the order first
 // set) and their children in order, and record every call made on them.
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/HostDrawing.h"
@@ -23,6 +25,9 @@ struct HostRules {
     };
     std::vector<Refusal> refusals;  // nodes of type answer no iid
     std::vector<LONG> failingTypes; // CreateChild of these types fails with E_FAIL
+    // Nodes count each kind of call instead of keeping its text and data, so a long page
+    // costs the host no more memory than a short one; CallCounts tells the counts.
+    bool countCallsOnly = false;
 };
 
 // What a nested document made by ProgID gives back when it opens an image stream (it decodes
@@ -135,7 +140,11 @@ public:
     const std::vector<BYTE>& RasterBytes() const { return m_raster; }
     const std::vector<DWORD>& RasterColors() const { return m_colorTable; }
 
-    // IHostRecord
+    // Each kind of call (the first word of its line) with its count, by kind name; in either
+    // way of recording.
+    std::vector<std::pair<std::string, size_t>> CallCounts() const;
+
+    // IHostRecord (no calls when only counted)
     const std::vector<std::string>& Calls() override { return m_calls; }
     std::string Tree() override;
 
@@ -155,7 +164,7 @@ private:
     };
 
     bool Answers(REFIID riid) const;
-    void Record(std::string line) { m_calls.push_back(std::move(line)); }
+    void Record(std::string line);
     HRESULT Insert(const VARIANT& index, CHostNode* node, bool isProtected, VARIANT* descriptor);
     void AppendTree(std::string& out, int depth, bool isProtected);
     // A nested document's picture, as NestedImageRules describe it.
@@ -169,6 +178,7 @@ private:
     std::vector<AttributeEntry> m_attributes;
     std::vector<ChildEntry> m_children;
     std::vector<std::string> m_calls;
+    std::map<std::string, size_t> m_callCounts; // kept instead of m_calls under countCallsOnly
     CHostDrawing m_drawing;
     std::vector<BYTE> m_raster; // rows of the raster block, as stored
     std::vector<DWORD> m_colorTable;

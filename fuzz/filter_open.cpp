@@ -4,27 +4,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "engine/HostEngine.h"
 #include "engine/HostSaveWalker.h"
 #include "filter/TsFilterDWF6.h"
+#include "platform/win32/temp_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > (1u << 20))
         return 0;
     static engine::CHostEngine host; // the host's classes, for the whole run
-    char path[] = "/tmp/fuzz_filter_open_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
+    const std::string path = win32::CreateTempFile("fuzz_filter_open_", "");
+    const int fd = path.empty() ? -1 : open(path.c_str(), O_WRONLY);
+    if (fd < 0) {
+        std::remove(path.c_str());
         return 0;
+    }
     const bool written = size == 0 || write(fd, data, size) == static_cast<ssize_t>(size);
     close(fd);
     com::Object<CTsFilterDWF6>* filter = nullptr;
     if (!written || FAILED(com::Object<CTsFilterDWF6>::Create(&filter))) {
-        std::remove(path);
+        std::remove(path.c_str());
         return 0;
     }
     engine::CEventSink* sink = engine::CEventSink::New();
@@ -49,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sink->Disconnect();
     sink->Release();
     filter->Release();
-    std::remove(path);
+    std::remove(path.c_str());
     return 0;
 }

@@ -8,12 +8,13 @@
 #include <unistd.h>
 
 #include "platform/win32/registry.h"
+#include "platform/win32/temp_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > (1u << 16))
         return 0;
-    static std::string path = "/tmp/fuzz_registry_" + std::to_string(getpid());
+    static std::string path = win32::UserTempFolder() + "/fuzz_registry_" + std::to_string(getpid());
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return 0;

@@ -9,19 +9,14 @@
 #include <unistd.h>
 
 #include "dwf/foundation/zip/ZipReader.h"
+#include "platform/win32/temp_names.h"
 
 namespace {
 
 // The reader works on files; each input goes to one private file, removed after each run.
 const std::string& scratchPath()
 {
-    static const std::string path = [] {
-        char name[] = "/tmp/fuzz-zip-reader-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        return std::string(name);
-    }();
+    static const std::string path = win32::CreateTempFile("fuzz-zip-reader-", "");
     return path;
 }
 

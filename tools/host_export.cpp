@@ -1,20 +1,21 @@
 #include "tools/host_export.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "engine/HostEngine.h"
 #include "engine/HostSaveWalker.h"
 #include "filter/TsHostCalls.h"
 #include "platform/com/WideText.h"
 #include "tools/host_driver.h"
+#include "tools/host_output.h"
 
 namespace {
 
 struct ExportOptions {
     std::string out;
-    std::string from; // empty: the demonstration drawing
+    ImportRequest from; // no file: the demonstration drawing
     bool demo = false;
     bool hasPages = false;
     LONG pages = 1;
@@ -35,51 +36,77 @@ bool parseLong(const std::string& text, LONG& value)
     return true;
 }
 
-bool parseOptions(const std::vector<std::string>& args, ExportOptions& o)
+bool isSixHexDigits(const std::string& text)
 {
-    o.out = args[0];
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--from" && hasValue && o.from.empty() && !o.demo) {
-            o.from = args[++i];
-        } else if (a == "--demo" && o.from.empty()) {
+    if (text.size() != 6)
+        return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// 0, or kStatusBadCommand with the argument named.
+int parseOptions(const std::vector<std::string>& args, ExportOptions& o)
+{
+    CommandLine line("export", args);
+    std::string value;
+    while (line.Next()) {
+        if (line.IsPositional()) {
+            if (!o.out.empty())
+                return line.RefuseArgument();
+            o.out = line.Arg();
+        } else if (line.Is("--from")) {
+            if (!line.Value(value))
+                return kStatusBadCommand;
+            if (o.demo || !o.from.file.empty())
+                return line.Refuse("one drawing only: --from FILE or --demo");
+            o.from.file = value;
+            o.from.all = true;
+        } else if (line.Is("--demo")) {
+            if (!o.from.file.empty())
+                return line.Refuse("one drawing only: --from FILE or --demo");
             o.demo = true;
-        } else if (a == "--pages" && hasValue) {
-            if (!parseLong(args[++i], o.pages))
-                return false;
+        } else if (line.Is("--password")) {
+            if (!line.Value(o.from.password))
+                return kStatusBadCommand;
+            o.from.hasPassword = true;
+        } else if (line.Is("--pages")) {
+            if (!line.Value(value))
+                return kStatusBadCommand;
+            if (!parseLong(value, o.pages))
+                return line.Refuse("--pages takes a whole number, not \"" + value + "\"");
             o.hasPages = true;
-        } else if (a == "--dpi" && hasValue) {
+        } else if (line.Is("--dpi")) {
+            if (!line.Value(value))
+                return kStatusBadCommand;
             char* end = nullptr;
-            o.dpi = std::strtod(args[++i].c_str(), &end);
-            if (!end || *end || args[i].empty())
-                return false;
+            o.dpi = std::strtod(value.c_str(), &end);
+            if (value.empty() || !end || *end)
+                return line.Refuse("--dpi takes a number, not \"" + value + "\"");
             o.hasDpi = true;
-        } else if (a == "--mono" && hasValue) {
-            const std::string& hex = args[++i];
-            char* end = nullptr;
-            const unsigned long rgb = std::strtoul(hex.c_str(), &end, 16);
-            if (hex.size() != 6 || !end || *end)
-                return false;
+        } else if (line.Is("--mono")) {
+            if (!line.Value(value))
+                return kStatusBadCommand;
+            if (!isSixHexDigits(value))
+                return line.Refuse("--mono takes six hex digits RRGGBB, not \"" + value + "\"");
+            const unsigned long rgb = std::strtoul(value.c_str(), nullptr, 16);
             // RRGGBB as written; the host's colours keep red in the low byte.
             o.mono = static_cast<LONG>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
             o.hasMono = true;
-        } else if (a == "--keep-white") {
+        } else if (line.Is("--keep-white")) {
             o.keepWhite = true;
         } else {
-            return false;
+            return line.RefuseArgument();
         }
     }
-    return o.demo != !o.from.empty();
-}
-
-bool writeFile(const std::string& path, const std::string& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
+    if (o.out.empty())
+        return line.Refuse("OUT.dwf is missing");
+    if (!o.demo && o.from.file.empty())
+        return line.Refuse("a drawing is missing: --from FILE or --demo");
+    if (o.demo && o.from.hasPassword)
+        return line.Refuse("--password goes with --from FILE");
+    return kStatusDone;
 }
 
 } // namespace
@@ -87,37 +114,41 @@ bool writeFile(const std::string& path, const std::string& bytes)
 int RunExport(const std::vector<std::string>& args)
 {
     ExportOptions options;
-    if (args.empty() || !parseOptions(args, options)) {
-        std::fprintf(stderr, "usage: tsf_host export %s\n", kExportArguments);
-        return 2;
-    }
-    engine::CHostEngine host;
-    ITsFilterSave* filter = nullptr;
-    if (int failed = CreateHostFilter(host, IID_ITsFilterSave, reinterpret_cast<void**>(&filter)))
+    if (int bad = parseOptions(args, options))
+        return bad;
+    COutputFile file(options.out);
+    if (!file.Create())
+        return Fail(file.Error());
+    HostSession session;
+    if (int failed = session.Start(options.from))
         return failed;
-    HRESULT hr = S_OK;
-    engine::CHostNode* document = engine::CHostEngine::NewDocument();
+    engine::CHostNode* document = session.Document();
     LONG pages = 2; // the demonstration's
-    int status = document ? 0 : 1;
-    if (status == 0 && !options.demo) {
-        ITsFilter* import = nullptr;
-        ITsDataObject* input = engine::NewDataObject(options.from);
-        hr = E_FAIL;
-        if (input && SUCCEEDED(filter->QueryInterface(IID_ITsFilter, reinterpret_cast<void**>(&import)))) {
-            hr = engine::ImportEveryNode(import, input, document, &pages);
-            import->Release();
-        }
-        if (input)
-            input->Release();
-        status = Report("import " + std::to_string(pages) + " pages", hr);
+    int status = kStatusDone;
+    if (!options.demo) {
+        if (int failed = session.Open())
+            return failed;
+        HRESULT hr = S_OK;
+        status = session.LoadNodes(false, &pages, &hr);
+        Report("import " + std::to_string(pages) + " pages", hr);
+        if (status == kStatusFailed)
+            return status;
     }
+    ITsFilterSave* filter = nullptr;
+    HRESULT hr = session.Filter()->QueryInterface(IID_ITsFilterSave, reinterpret_cast<void**>(&filter));
+    if (FAILED(hr)) {
+        Report("ITsFilterSave", hr);
+        return Fail("the filter cannot save (" + HexResult(hr) + ")");
+    }
+    const int read = status;
+    status = kStatusDone;
 
     IDispatch* d = engine::NewHostDescriptor();
     ITsDescriptorNative* descriptor = nullptr;
     if (d)
         d->QueryInterface(IID_ITsDescriptorNative, reinterpret_cast<void**>(&descriptor));
     ITsDataObject* output = engine::NewMemoryDataObject("", com::WideFromUtf8(options.out));
-    if (status == 0 && descriptor && output) {
+    if (descriptor && output) {
         TsPutAttribute(descriptor, u"Pages", TsVariantI4(options.hasPages ? options.pages : pages), 0);
         if (options.hasDpi)
             TsPutAttribute(descriptor, u"UserDPI", TsVariantR8(options.dpi), 0);
@@ -126,15 +157,20 @@ int RunExport(const std::vector<std::string>& args)
         if (options.keepWhite)
             TsPutAttribute(descriptor, u"KeepDrawColors", TsVariantBool(true), 0);
 
+        // The first step that fails says why, beside its result.
+        std::string why;
         IUnknown* save = nullptr;
         hr = filter->CreateDocument(output, descriptor, &save);
         const bool opened = SUCCEEDED(hr);
-        status = Report("CreateDocument", hr);
+        if (Report("CreateDocument", hr) != kStatusDone)
+            why = "the save cannot start (CreateDocument: " + HexResult(hr) + ")";
         ITsSaveStructure* root = nullptr;
         if (save && SUCCEEDED(save->QueryInterface(IID_ITsSaveStructure, reinterpret_cast<void**>(&root)))) {
-            if (status == 0) {
+            if (why.empty()) {
+                const char* step = options.demo ? "save demo drawing" : "save drawing";
                 hr = options.demo ? engine::SaveDemoDrawing(root) : engine::SaveHostDocument(document, root);
-                status = Report(options.demo ? "save demo drawing" : "save drawing", hr);
+                if (Report(step, hr) != kStatusDone)
+                    why = "the drawing cannot be saved (" + std::string(step) + ": " + HexResult(hr) + ")";
             }
             root->Release();
         }
@@ -142,20 +178,20 @@ int RunExport(const std::vector<std::string>& args)
             save->Release();
         if (opened) {
             hr = filter->CloseDocument();
-            if (Report("CloseDocument", hr) != 0)
-                status = 1;
+            if (Report("CloseDocument", hr) != kStatusDone && why.empty())
+                why = "the package cannot be finished (CloseDocument: " + HexResult(hr) + ")";
         }
-        if (status == 0) {
-            const std::string bytes = engine::DataObjectBytes(output);
-            if (bytes.empty() || !writeFile(options.out, bytes)) {
-                std::fprintf(stderr, "cannot write %s\n", options.out.c_str());
-                status = 1;
-            } else {
-                std::printf("wrote %s: %zu bytes\n", options.out.c_str(), bytes.size());
-            }
-        }
-    } else if (status == 0) {
-        status = 1;
+        const std::string bytes = why.empty() ? engine::DataObjectBytes(output) : std::string();
+        if (!why.empty())
+            status = Fail("cannot save " + options.out + ": " + why);
+        else if (bytes.empty())
+            status = Fail("cannot write " + options.out + ": the save gave no bytes");
+        else if (!file.Write(bytes) || !file.Commit())
+            status = Fail(file.Error());
+        else
+            std::printf("wrote %s: %zu bytes\n", options.out.c_str(), bytes.size());
+    } else {
+        status = Fail("out of memory");
     }
     if (output)
         output->Release();
@@ -163,8 +199,6 @@ int RunExport(const std::vector<std::string>& args)
         descriptor->Release();
     if (d)
         d->Release();
-    if (document)
-        document->Release();
     filter->Release();
-    return status;
+    return status == kStatusDone ? read : status;
 }

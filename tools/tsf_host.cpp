@@ -1,160 +1,148 @@
-// The host driver: a command line on the stand-in host engine.
-//   tsf_host register [MODULE]     registers the filter module (entry points and registry)
-//   tsf_host unregister [MODULE]   removes its registration
-//   tsf_host open FILE             creates the filter as the host does, opens FILE, prints
-//                                  the result and the document it set up
-//   tsf_host import FILE [--node NAME | --all] [--password P] [--abort-at N]
-//                                  opens FILE and asks for the default node (or NAME, or every
-//                                  node), answering a password prompt with P; prints the
-//                                  document, then per vector block the count of each kind of
-//                                  call, and the layers, pens, link areas, named views and
-//                                  raster blocks the host received
-//   tsf_host sample OUT.dwf        writes a small two-page package
-//   tsf_host export OUT.dwf [--from FILE | --demo] [--pages N] [--dpi D] [--mono RRGGBB] [--keep-white]
-//                                  saves FILE's every node read back (or the built-in two-page
-//                                  drawing) through the filter into OUT.dwf, with the options
-//                                  as the descriptor's "Pages", "UserDPI", "MonoColor" and
-//                                  "KeepDrawColors"; 0 only when the package was written
+// The host driver: a command line on the stand-in host engine. The usage below says what each
+// command does; a failure says why on stderr, naming the file and the cause.
 // The registry lives in the file named by TSF_REGISTRY_FILE (a file in the temporary folder
 // when unset), so separate runs see one registry.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/HostEngine.h"
-#include "engine/HostSaveWalker.h"
-#include "platform/com/WideText.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/temp_names.h"
+#include "tools/host_diagnosis.h"
 #include "tools/host_driver.h"
 #include "tools/host_export.h"
 #include "tools/module_location.h"
+#include "tools/host_output.h"
 #include "tools/sample_drawing.h"
+#if __has_include("tsf_version.h")
+#include "tsf_version.h"
+#endif
 
 namespace {
 
 struct Command {
     const char* name;
     const char* arguments;
-    int minArgs;
-    int maxArgs;
+    const char* what;
     int (*run)(const std::vector<std::string>& args);
 };
 
+const char kImportArguments[] = "FILE [--node NAME | --all] [--password P] [--abort-at N]";
+
 std::string modulePath(const std::vector<std::string>& args) { return args.empty() ? FilterModulePath() : args[0]; }
 
-int runRegister(const std::vector<std::string>& args)
+// The filter module's version, as the build gave it.
+std::string moduleVersion()
 {
-    return Report("DllRegisterServer", engine::CHostEngine::RegisterModule(modulePath(args)));
+#ifdef TSF_VERSION_TEXT
+    return TSF_VERSION_TEXT;
+#else
+    return "(version unknown)";
+#endif
 }
 
-int runUnregister(const std::vector<std::string>& args)
+// MODULE at most; the registration step's result printed, its cause told on failure.
+int runRegistration(const char* command, const std::vector<std::string>& args, bool unregister)
 {
-    return Report("DllUnregisterServer", engine::CHostEngine::UnregisterModule(modulePath(args)));
+    CommandLine line(command, args);
+    std::vector<std::string> module;
+    while (line.Next()) {
+        if (!line.IsPositional() || !module.empty())
+            return line.RefuseArgument();
+        module.push_back(line.Arg());
+    }
+    const std::string path = modulePath(module);
+    const HRESULT hr = unregister ? engine::CHostEngine::UnregisterModule(path)
+                                  : engine::CHostEngine::RegisterModule(path);
+    if (Report(unregister ? "DllUnregisterServer" : "DllRegisterServer", hr) == kStatusDone)
+        return kStatusDone;
+    return Fail(diagnosis::ModuleFileCause(path, hr) + " (" + HexResult(hr) + ")");
 }
 
-// A filter made as the host makes it, with its event sink, a new document and an input file.
-struct OpenSession {
-    OpenSession() = default;
-    OpenSession(const OpenSession&) = delete;
-    OpenSession& operator=(const OpenSession&) = delete;
-    ~OpenSession()
-    {
-        if (sink) {
-            sink->Disconnect();
-            sink->Release();
-        }
-        if (data)
-            data->Release();
-        if (document)
-            document->Release();
-        if (filter)
-            filter->Release();
-    }
+int runRegister(const std::vector<std::string>& args) { return runRegistration("register", args, false); }
 
-    // 0 when all is made, else the exit status.
-    int Start(const std::string& file)
-    {
-        if (int failed = CreateHostFilter(host, IID_ITsFilter, reinterpret_cast<void**>(&filter)))
-            return failed;
-        sink = engine::CEventSink::New();
-        sink->Connect(filter);
-        document = engine::CHostEngine::NewDocument();
-        data = engine::NewDataObject(file);
-        return document && data ? 0 : 1;
-    }
-    HRESULT Open() { return filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr); }
-
-    engine::CHostEngine host; // first made, last gone
-    ITsFilter* filter = nullptr;
-    engine::CEventSink* sink = nullptr;
-    engine::CHostNode* document = nullptr;
-    ITsDataObject* data = nullptr;
-};
+int runUnregister(const std::vector<std::string>& args) { return runRegistration("unregister", args, true); }
 
 int runOpen(const std::vector<std::string>& args)
 {
-    OpenSession session;
-    if (int failed = session.Start(args[0]))
+    CommandLine line("open", args);
+    ImportRequest request;
+    while (line.Next()) {
+        if (!line.IsPositional() || !request.file.empty())
+            return line.RefuseArgument();
+        request.file = line.Arg();
+    }
+    if (request.file.empty())
+        return line.Refuse("FILE is missing");
+    HostSession session;
+    if (int failed = session.Start(request))
         return failed;
-    const int status = Report("OpenDocument", session.Open());
-    std::fputs(engine::TreeOf(static_cast<ITsDocument*>(session.document)).c_str(), stdout);
+    const int status = session.Open();
+    std::fputs(engine::TreeOf(static_cast<ITsDocument*>(session.Document())).c_str(), stdout);
     return status;
 }
 
-struct ImportOptions {
-    std::string file;
-    std::vector<std::u16string> nodes; // empty: the default node
-    bool all = false;
-    bool hasPassword = false;
-    std::u16string password;
-    int abortAt = 0;
-};
-
-// The options after FILE; false on anything unknown.
-bool parseImportOptions(const std::vector<std::string>& args, ImportOptions& options)
+// The import's command line; 0, or kStatusBadCommand with the argument named.
+int parseImport(const std::vector<std::string>& args, ImportRequest& request)
 {
-    options.file = args[0];
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--all" && options.nodes.empty()) {
-            options.all = true;
-        } else if (a == "--node" && hasValue && !options.all && options.nodes.empty()) {
-            options.nodes.push_back(com::WideFromUtf8(args[++i]));
-        } else if (a == "--password" && hasValue) {
-            options.hasPassword = true;
-            options.password = com::WideFromUtf8(args[++i]);
-        } else if (a == "--abort-at" && hasValue) {
+    CommandLine line("import", args);
+    std::string value;
+    while (line.Next()) {
+        if (line.IsPositional()) {
+            if (!request.file.empty())
+                return line.RefuseArgument();
+            request.file = line.Arg();
+        } else if (line.Is("--all")) {
+            if (!request.nodes.empty())
+                return line.Refuse("--all and --node exclude each other");
+            request.all = true;
+        } else if (line.Is("--node")) {
+            if (!line.Value(value))
+                return kStatusBadCommand;
+            if (request.all)
+                return line.Refuse("--all and --node exclude each other");
+            if (!request.nodes.empty())
+                return line.Refuse("--node is given once");
+            request.nodes.push_back(value);
+        } else if (line.Is("--password")) {
+            if (!line.Value(request.password))
+                return kStatusBadCommand;
+            request.hasPassword = true;
+        } else if (line.Is("--abort-at")) {
+            if (!line.Value(value))
+                return kStatusBadCommand;
             char* end = nullptr;
-            const long n = std::strtol(args[++i].c_str(), &end, 10);
-            if (!end || *end || n < 1 || n > 1000000)
-                return false;
-            options.abortAt = static_cast<int>(n);
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || value[0] == '+' || !end || *end || n < 1 || n > 1000000)
+                return line.Refuse("--abort-at takes a count from 1 to 1000000, not \"" + value + "\"");
+            request.abortAt = static_cast<int>(n);
         } else {
-            return false;
+            return line.RefuseArgument();
         }
     }
-    return true;
+    return request.file.empty() ? line.Refuse("FILE is missing") : kStatusDone;
 }
 
-// Each kind of call (its first word) with its count, one line each.
-void printCallCounts(const std::vector<std::string>& calls, const char* pad)
+void printCounts(engine::CHostNode* block)
 {
-    std::map<std::string, size_t> counts;
+    for (const auto& kind : block->CallCounts())
+        std::printf("  %s %zu\n", kind.first.c_str(), kind.second);
+}
+
+// The calls made on a host object, under a title; nothing when it received none but skip.
+void printCalls(const char* title, IUnknown* object, const char* skip = "")
+{
+    const std::vector<std::string> calls = engine::CallsOf(object);
+    bool any = false;
     for (const std::string& call : calls)
-        ++counts[call.substr(0, call.find(' '))];
-    for (const auto& kind : counts)
-        std::printf("%s%s %zu\n", pad, kind.first.c_str(), kind.second);
-}
-
-void printCalls(const char* title, IUnknown* object)
-{
+        any = any || call != skip;
+    if (!any)
+        return;
     std::printf("%s:\n", title);
-    for (const std::string& call : engine::CallsOf(object))
+    for (const std::string& call : calls)
         std::printf("  %s\n", call.c_str());
 }
 
@@ -178,147 +166,192 @@ IUnknown* dispatchAttribute(engine::CHostNode* node, const char16_t* name)
     return value && value->vt == VT_DISPATCH ? value->punkVal : nullptr;
 }
 
+std::string textAttribute(engine::CHostNode* node, const char16_t* name)
+{
+    const VARIANT* value = node->Attribute(name);
+    return value && value->vt == VT_BSTR ? engine::Utf8(value->bstrVal) : std::string();
+}
+
 std::string nodeTitle(engine::CHostNode* node)
 {
     if (node->ObjectType() == TS_CONTENTS)
         return "Contents";
-    const VARIANT* name = node->Attribute(u"BlockName");
-    if (!name)
-        name = node->Attribute(u"NodeID");
-    return name && name->vt == VT_BSTR ? engine::Utf8(name->bstrVal) : std::to_string(node->ObjectType());
+    std::string name = textAttribute(node, u"BlockName");
+    if (name.empty())
+        name = textAttribute(node, u"NodeID");
+    return name.empty() ? std::to_string(node->ObjectType()) : name;
 }
 
-// What the host received below node: blocks with their call counts, layers and pens.
-void printReceived(engine::CHostNode* node, const std::string& path)
+// A page container's title and paper from the manifest, by its node name.
+void printPage(engine::CHostNode* page, const std::string& title, const std::vector<diagnosis::PageInfo>& pages)
 {
+    const std::string name = textAttribute(page, u"NodeID");
+    const size_t number = name == "Default" ? 1 : std::strtoul(name.c_str(), nullptr, 10);
+    if (number < 1 || number > pages.size())
+        return;
+    const diagnosis::PageInfo& info = pages[number - 1];
+    std::printf("page %s: \"%s\", paper %s\n", title.c_str(), info.title.c_str(), diagnosis::PaperText(info).c_str());
+}
+
+// What the host received below node: pages, blocks with their call counts, layers and pens.
+void printReceived(engine::CHostNode* node, const std::string& path, const std::vector<diagnosis::PageInfo>& pages)
+{
+    size_t rasters = 0;
     for (size_t i = 0; i < node->ChildCount(); ++i) {
         engine::CHostNode* child = node->Child(i);
         const std::string title = path.empty() ? nodeTitle(child) : path + "/" + nodeTitle(child);
-        if (child->ObjectType() == TS_VECTOR_BLOCK || child->ObjectType() == TS_RASTER_BLOCK) {
-            std::printf("%s block %s:\n", child->ObjectType() == TS_VECTOR_BLOCK ? "vector" : "raster", title.c_str());
-            printCallCounts(engine::CallsOf(static_cast<ITsContainer*>(child)), "  ");
+        if (child->ObjectType() == TS_CONTAINER && node->ObjectType() == TS_CONTENTS)
+            printPage(child, title, pages);
+        if (child->ObjectType() == TS_VECTOR_BLOCK && !child->CallCounts().empty()) {
+            std::printf("vector block %s:\n", title.c_str());
+            printCounts(child);
+        }
+        if (child->ObjectType() == TS_RASTER_BLOCK) {
+            // Raster blocks have no name of their own: they are told apart by number and size.
+            std::printf("raster block %s/raster %zu: ", path.c_str(), ++rasters);
+            if (child->RasterColumns() > 0)
+                std::printf("%d x %d pixels, %d bits per pixel:\n", static_cast<int>(child->RasterColumns()),
+                            static_cast<int>(child->RasterRows()), static_cast<int>(child->RasterBitsPerPixel()));
+            else
+                std::printf("no picture:\n");
+            printCounts(child);
         }
         if (IUnknown* layers = dispatchAttribute(child, u"Layers"))
             printCalls(("layers of " + title).c_str(), layers);
         if (IUnknown* pens = dispatchAttribute(child, u"PenTable"))
             printPens(("pens of " + title).c_str(), pens);
-        printReceived(child, title);
+        printReceived(child, title, pages);
     }
 }
 
 int runImport(const std::vector<std::string>& args)
 {
-    ImportOptions options;
-    if (!parseImportOptions(args, options)) {
-        std::fprintf(stderr, "usage: tsf_host import FILE [--node NAME | --all] [--password P] [--abort-at N]\n");
-        return 2;
-    }
-    OpenSession session;
-    if (int failed = session.Start(options.file))
+    ImportRequest request;
+    if (int bad = parseImport(args, request))
+        return bad;
+    // Only counts are printed, so only counts are kept: memory stays flat in the page's size.
+    engine::HostRules rules;
+    rules.countCallsOnly = true;
+    HostSession session(&rules);
+    if (int failed = session.Start(request))
         return failed;
-    ITsFilter* filter = session.filter;
-    engine::CHostNode* document = session.document;
-    session.sink->AbortAt(options.abortAt);
-    if (options.hasPassword)
-        session.sink->AddPasswordAnswer(options.password);
-    int status = Report("OpenDocument", session.Open());
-    if (status == 0) {
-        std::vector<VARIANT> selectors(1, engine::PageSelector(1));
-        for (const std::u16string& name : options.nodes) {
-            selectors[0].vt = VT_BSTR;
-            selectors[0].bstrVal = SysAllocString(name.c_str());
-        }
-        for (size_t i = 0; i < selectors.size(); ++i) {
-            IDispatch* node = nullptr;
-            const HRESULT hr = filter->GetNode(selectors[i], VARIANT_TRUE, &node);
-            if (node)
-                node->Release();
-            const std::string name =
-                selectors[i].vt == VT_BSTR ? engine::Utf8(selectors[i].bstrVal) : std::string("Default");
-            if (Report("GetNode " + name, hr) != 0)
-                status = 1;
-            // Every further page stands in "Contents" as a container of its own.
-            if (i == 0 && options.all && SUCCEEDED(hr)) {
-                const LONG total = engine::ContentsTotalNodes(document);
-                for (LONG page = 2; page <= total; ++page)
-                    selectors.push_back(engine::PageSelector(page));
-            }
-        }
-        for (VARIANT& v : selectors)
-            VariantClear(&v);
-    }
+    int status = session.Open();
+    if (status == kStatusDone)
+        status = session.LoadNodes(true);
+    engine::CHostNode* document = session.Document();
     std::fputs(engine::TreeOf(static_cast<ITsDocument*>(document)).c_str(), stdout);
-    printReceived(document, "");
+    std::vector<diagnosis::PageInfo> pages;
+    if (status != kStatusFailed && diagnosis::LookAt(request.file).kind == diagnosis::InputKind::Package)
+        pages = diagnosis::ManifestPages(request.file, request.password);
+    printReceived(document, "", pages);
     if (IUnknown* links = dispatchAttribute(document, u"HyperLink"))
         printCalls("link areas", links);
     if (IUnknown* views = dispatchAttribute(document, u"NamedViews"))
-        printCalls("named views", views);
+        printCalls("named views", views, "Commit");
     return status;
 }
 
 int runSample(const std::vector<std::string>& args)
 {
-    if (!tsf_sample::WriteSamplePackage(args[0])) {
-        std::fprintf(stderr, "cannot write %s\n", args[0].c_str());
-        return 1;
+    CommandLine line("sample", args);
+    std::string out;
+    while (line.Next()) {
+        if (!line.IsPositional() || !out.empty())
+            return line.RefuseArgument();
+        out = line.Arg();
     }
-    std::printf("wrote %s\n", args[0].c_str());
-    return 0;
+    if (out.empty())
+        return line.Refuse("OUT.dwf is missing");
+    COutputFile output(out);
+    if (!output.Create())
+        return Fail(output.Error());
+    if (!tsf_sample::WriteSamplePackage(output.TemporaryPath()))
+        return Fail("cannot write " + out + ": the package writer failed");
+    if (!output.Commit())
+        return Fail(output.Error());
+    std::printf("wrote %s\n", out.c_str());
+    return kStatusDone;
 }
 
 const Command kCommands[] = {
-    {"register", "[MODULE]", 0, 1, &runRegister},
-    {"unregister", "[MODULE]", 0, 1, &runUnregister},
-    {"open", "FILE", 1, 1, &runOpen},
-    {"import", "FILE [--node NAME | --all] [--password P] [--abort-at N]", 1, 7, &runImport},
-    {"sample", "OUT.dwf", 1, 1, &runSample},
-    {"export", kExportArguments, 1, 11, &RunExport},
+    {"register", "[MODULE]", "registers the filter module (default: the one built with tsf_host)", &runRegister},
+    {"unregister", "[MODULE]", "removes its registration", &runUnregister},
+    {"open", "FILE", "opens FILE as the host does and prints the document the filter set up", &runOpen},
+    {"import", kImportArguments,
+     "opens FILE and reads the default node (or NAME, or every node), answering a password prompt "
+     "with P and stopping at the Nth progress event when asked; prints the document, each page's "
+     "title and paper, per block the count of each kind of call, and the layers, pens, link areas "
+     "and named views the host received",
+     &runImport},
+    {"sample", "OUT.dwf", "writes a small two-page package of the toolkit's own pages", &runSample},
+    {"export", kExportArguments,
+     "saves FILE's every node read back (or a built-in two-page drawing) through the filter into "
+     "OUT.dwf, with the options as the save's \"Pages\", \"UserDPI\", \"MonoColor\" and "
+     "\"KeepDrawColors\"",
+     &RunExport},
 };
 
-int usage()
+// The usage, wrapped to the terminal's usual width.
+void printUsage(FILE* out)
 {
-    std::fprintf(stderr, "usage:\n");
-    for (const Command& c : kCommands)
-        std::fprintf(stderr, "  tsf_host %s %s\n", c.name, c.arguments);
-    return 2;
+    std::fprintf(out, "usage: tsf_host COMMAND ARGUMENTS   (options may come before or after the file)\n");
+    for (const Command& c : kCommands) {
+        std::fprintf(out, "  tsf_host %s %s\n", c.name, c.arguments);
+        std::string line = "      ";
+        for (const char* w = c.what; *w;) {
+            const char* end = std::strchr(w, ' ');
+            const std::string word(w, end ? end : w + std::strlen(w));
+            if (line.size() + word.size() + 1 > 92) {
+                std::fprintf(out, "%s\n", line.c_str());
+                line = "      ";
+            }
+            line += " " + word;
+            w = end ? end + 1 : w + word.size();
+        }
+        std::fprintf(out, "%s\n", line.c_str());
+    }
+    std::fprintf(out,
+                 "  tsf_host --help | -h        this usage\n"
+                 "  tsf_host --version          the filter module's version\n"
+                 "The registry is the file $TSF_REGISTRY_FILE (unset: tsf_registry in the temporary folder).\n"
+                 "Exit status: 0 done; 1 failed, the cause on stderr; 2 a bad command line; 3 a drawing cut\n"
+                 "short or damaged: what could be read was used, and a warning names the page.\n");
 }
+
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 } // namespace
 
-int Report(const std::string& what, HRESULT hr)
-{
-    std::printf("%s: 0x%08X\n", what.c_str(), static_cast<unsigned>(hr));
-    return SUCCEEDED(hr) ? 0 : 1;
-}
-
-int CreateHostFilter(const engine::CHostEngine& host, REFIID iid, void** filter)
-{
-    if (FAILED(host.Status()))
-        return Report("host classes", host.Status());
-    const HRESULT hr = engine::CHostEngine::CreateFilter(nullptr, iid, filter);
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "the filter is not registered or does not load (run: tsf_host register)\n");
-        return Report("CreateFilter", hr);
-    }
-    return 0;
-}
-
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return usage();
+    const std::vector<std::string> all(argv + 1, argv + argc);
+    for (const std::string& arg : all) {
+        if (isHelp(arg)) {
+            printUsage(stdout);
+            return kStatusDone;
+        }
+    }
+    if (all.empty()) {
+        printUsage(stderr);
+        return kStatusBadCommand;
+    }
+    if (all[0] == "--version") {
+        CommandLine line("--version", std::vector<std::string>(all.begin() + 1, all.end()));
+        if (line.Next())
+            return line.RefuseArgument();
+        std::printf("TsFilter_DWF6 %s\n", moduleVersion().c_str());
+        return kStatusDone;
+    }
     const char* registry = std::getenv(win32::kRegistryFileVariable);
     if (!registry || !*registry) {
         std::string file = win32::UserTempFolder() + "/tsf_registry";
         setenv(win32::kRegistryFileVariable, file.c_str(), 1);
     }
-    std::vector<std::string> args(argv + 2, argv + argc);
-    for (const Command& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) != 0)
-            continue;
-        if (static_cast<int>(args.size()) < c.minArgs || static_cast<int>(args.size()) > c.maxArgs)
-            return usage();
-        return c.run(args);
-    }
-    return usage();
+    const std::vector<std::string> args(all.begin() + 1, all.end());
+    for (const Command& c : kCommands)
+        if (all[0] == c.name)
+            return c.run(args);
+    std::fprintf(stderr, "tsf_host: unknown %s %s (tsf_host --help shows the usage)\n",
+                 all[0][0] == '-' ? "option" : "command", all[0].c_str());
+    return kStatusBadCommand;
 }

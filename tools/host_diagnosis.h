@@ -1,0 +1,49 @@
+#pragma once
+// What the host driver finds out about an input by itself, so that a failed read can be told
+// in words a user can act on: the file's kind and first bytes, the package's zip members and
+// its manifest, and the pages the manifest lists.
+#include <string>
+#include <vector>
+
+#include "platform/com/HResult.h"
+
+namespace diagnosis {
+
+enum class InputKind {
+    Unreadable, // cause says why
+    Package,    // a DWF 6 package by its header
+    W2DStream,  // a bare W2D stream by its header
+};
+
+struct InputLook {
+    InputKind kind = InputKind::Unreadable;
+    std::string cause;
+};
+
+// The file's kind by what it is and its first 12 bytes: no such file, a folder, empty, not a
+// DWF or W2D file, a zip without the DWF header, a version the filter does not read.
+InputLook LookAt(const std::string& path);
+
+// Why a package could not be read, as far as its members and manifest show: a password needed
+// or wrong, a damaged zip or member (named), no manifest, a manifest or page descriptor that
+// does not parse. "" when nothing is wrong with it that the driver can see.
+std::string PackageCause(const std::string& path, bool hasPassword, const std::string& password);
+
+// Why the filter module could not be made or registered, from the result of the step.
+std::string ModuleCause(HRESULT hr);
+std::string ModuleFileCause(const std::string& path, HRESULT hr);
+
+struct PageInfo {
+    std::string title;
+    double width = 0.0;
+    double height = 0.0;
+    std::string units; // as the manifest writes them ("mm", "in")
+};
+
+// The pages the package's manifest lists, in order; empty when it cannot be read.
+std::vector<PageInfo> ManifestPages(const std::string& path, const std::string& password);
+
+// "210 x 297 mm": sizes to at most two decimals.
+std::string PaperText(const PageInfo& page);
+
+} // namespace diagnosis

@@ -18,6 +18,7 @@
 #include "dwf/foundation/zip/ZipWriter.h"
 #include "dwf/package/EPlotDwfReader.h"
 #include "dwf/package/PackageReader.h"
+#include "platform/win32/temp_names.h"
 #include "tests/dwf/package/EPlotFixture.h"
 #include "tests/dwf/package/ManifestFixture.h"
 #include "tests/support/ResidentMemory.h"
@@ -52,11 +53,7 @@ struct Package {
 
     Package()
     {
-        char name[] = "/tmp/bench-package-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        path = name;
+        path = win32::CreateTempFile("bench-package-", "");
         const std::string page = pageBytes();
         size = page.size();
         ZipWriter* w = ZipWriterOpen(path.c_str(), 0, 600);
@@ -177,11 +174,7 @@ struct ManySections {
     // its graphic resource only.
     ManySections(int sections, bool full)
     {
-        char name[] = "/tmp/bench-sections-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        path = name;
+        path = win32::CreateTempFile("bench-sections-", "");
         std::string list;
         for (int i = 0; i < sections; ++i) {
             const std::string href = "S" + std::to_string(i) + "/descriptor.xml";

@@ -5,10 +5,7 @@
 #include "platform/com/TypeLib.h"
 #include "platform/win32/module.h"
 #include "platform/win32/version.h"
-
-#ifndef TSF_FILTER_VERSION_WORDS
-#define TSF_FILTER_VERSION_WORDS 1, 0, 0, 1
-#endif
+#include "tsf_version.h"
 
 namespace {
 
@@ -143,6 +140,6 @@ __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
 
 } // extern "C"
 
-// File and product version alike; the words arrive as one argument list from the build.
+// File and product version alike: the project's version, whose words are one argument list.
 #define TSF_FILTER_VERSION_RESOURCE(...) TSF_VERSION_RESOURCE(__VA_ARGS__)
-TSF_FILTER_VERSION_RESOURCE(TSF_FILTER_VERSION_WORDS, TSF_FILTER_VERSION_WORDS)
+TSF_FILTER_VERSION_RESOURCE(TSF_VERSION_WORDS, TSF_VERSION_WORDS)

@@ -23,6 +23,9 @@ private:
     // Deflates the staged input with the given flush mode, writing every full output buffer.
     WT_Result deflate_input();
     WT_Result write_output();
+    // Hands count bytes to deflate, adding them to the checksum.
+    void feed(const std::uint8_t* bytes, int count);
+    static void put_big_endian(std::uint8_t* out, std::uint32_t value);
 
     bool m_started = false;
     bool m_stream_live = false;  // deflateInit2 succeeded and deflateEnd is owed
@@ -32,4 +35,5 @@ private:
     // would cost more than the compression itself.
     std::uint8_t m_input[Input_Size];
     int m_input_count = 0;
+    std::uint32_t m_adler = 1;  // of the bytes handed to deflate
 };

@@ -302,6 +302,31 @@ TEST(ZlibBlock, StartedAndStoppedAtOnceIsAnEmptyZlibStream)
     EXPECT_EQ(block.substr(kMarker + consumed), "}");
 }
 
+// The block holds what zlib itself makes of the content with the block's settings, header and
+// Adler-32 included, however the content is handed over.
+TEST(ZlibBlock, IsZlibsOwnStreamByteForByte)
+{
+    std::string content;
+    for (int i = 0; i < 30000; ++i)
+        content += char(i * 7 % 251) + std::string(i % 3 ? "(Color 12 200 3 255)" : "p");
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 7, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    ASSERT_EQ(deflateSetDictionary(&z, WT_Compression_Dictionary::bytes(), WT_Compression_Dictionary::Zlib_Size), Z_OK);
+    std::string expected(deflateBound(&z, uLong(content.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(&content[0]);
+    z.avail_in = uInt(content.size());
+    z.next_out = reinterpret_cast<Bytef*>(&expected[0]);
+    z.avail_out = uInt(expected.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    expected.resize(z.total_out);
+    deflateEnd(&z);
+    for (std::size_t piece : {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(9000)}) {
+        std::string const block = compression_test::encode<WT_ZLib_Compressor>(600, content, piece);
+        ASSERT_GT(block.size(), kMarker) << piece;
+        EXPECT_TRUE(block.substr(kMarker) == expected + "}") << "pieces of " << piece;
+    }
+}
+
 // Compression switched off in the middle of a page: the block ends, raw objects follow and a
 // new block with a new marker opens when compression is allowed again.
 std::string interrupted_page(int target)

@@ -86,6 +86,9 @@ void CTsImportContext::ImportPrepareFile(WT_File& file, TS_IMPORT_ROAD road)
         file.set_view_action(&ImportViewAction);
         file.set_group_begin_action(&ImportGroupBeginAction);
         file.set_fill_action(&ImportFillAction);
+        // The fill action lets the reader follow the stream's fill, so filled ellipses read
+        // back filled; point lists read under it as polygons keep the polyline road.
+        file.set_polygon_action(&ImportFilledPolylineAction);
     }
 }
 

@@ -15,6 +15,7 @@ class WT_Plot_Info;
 class CFontTTF;
 class WT_Ellipse;
 class WT_Gouraud_Point_Set;
+class WT_Point_Set;
 class WT_Image_Base;
 
 // The roads an import reads streams on; they install different action callbacks.
@@ -91,6 +92,11 @@ public:
     // Geometry callbacks (ImportGeometry.cpp).
     static WT_Result ImportPolylineAction(WT_Polyline& object, WT_File& file);
     static WT_Result ImportPolygonAction(WT_Polygon& object, WT_File& file);
+    // The package road's polygons: the reader makes them of point lists while the stream's
+    // fill is on, and they are drawn as the filled polylines they are.
+    static WT_Result ImportFilledPolylineAction(WT_Polygon& object, WT_File& file);
+    // A polyline's road: range test, viewport clipping, the filled flag and its link area.
+    static WT_Result ImportPointList(const WT_Point_Set& object, WT_File& file, bool filled);
     static WT_Result ImportPolytriangleAction(WT_Polytriangle& object, WT_File& file);
     static WT_Result ImportGouraudPolylineAction(WT_Gouraud_Polyline& object, WT_File& file);
     static WT_Result ImportGouraudPolytriangleAction(WT_Gouraud_Polytriangle& object, WT_File& file);

@@ -160,6 +160,17 @@ void CTsImportContext::ImportAddLinkArea(double minX, double minY, double maxX, 
 
 WT_Result CTsImportContext::ImportPolylineAction(WT_Polyline& object, WT_File& file)
 {
+    CTsImportContext* c = ImportContextOf(file);
+    return ImportPointList(object, file, c && c->m_fill == 1);
+}
+
+WT_Result CTsImportContext::ImportFilledPolylineAction(WT_Polygon& object, WT_File& file)
+{
+    return ImportPointList(object, file, true);
+}
+
+WT_Result CTsImportContext::ImportPointList(const WT_Point_Set& object, WT_File& file, bool filled)
+{
     bool noMemory;
     CTsImportContext* c = startPoints(object, file, true, noMemory);
     if (!c)
@@ -179,10 +190,10 @@ WT_Result CTsImportContext::ImportPolylineAction(WT_Polyline& object, WT_File& f
                 ClipSegmentToContour(c->m_vectorBlock, c->m_clipContour.data(), c->m_clipPointCount,
                                      points[static_cast<size_t>(i - 1)], points[static_cast<size_t>(i)]);
         } else if (c->m_vectorBlock) {
-            c->m_vectorBlock->AppendPolygon(n, points.data(), c->m_fill == 1 && n >= 3 ? -1 : 0);
+            c->m_vectorBlock->AppendPolygon(n, points.data(), filled && n >= 3 ? -1 : 0);
         }
     }
-    if (c->m_linkActive == 1 && n > 2 && c->m_fill == 1)
+    if (c->m_linkActive == 1 && n > 2 && filled)
         c->ImportAddLinkArea(box.minX, box.minY, box.maxX, box.maxY);
     return WT_Result::Ok;
 }

@@ -343,7 +343,7 @@ std::vector<Drawn> PackageRoadCalls()
         {"URL", {}},
         {"Polytriangle", {"AppendPolygon 4 [0,0 10,0 10,10 0,0] -1", "link AddLinkArea \"http://example.com/a\" \"\" page 0 0,0 10,10"}},
         {"URL", {}},
-        {"Polygon", {"AppendPolygon 3 [0,0 10,0 10,10] -1"}},
+        {"Polygon", {"AppendPolygon 3 [0,0 10,0 10,10] -1", "link AddPageLinkArea 2 0,0 0,0 page 0 0,0 10,10"}},
         {"Polytriangle", {"AppendPolygon 4 [0,0 10,0 10,10 0,0] -1", "link AddPageLinkArea 2 0,0 0,0 page 0 0,0 10,10"}},
         {"URL", {}},
         {"Polytriangle", {"AppendPolygon 4 [0,0 10,0 10,10 0,0] -1"}},
@@ -377,7 +377,8 @@ TEST_F(ImportCallbacks, APageOfEveryKindReachesTheHost)
 }
 
 // The bare road leaves Gouraud polytriangles, views, group beginnings and fills to the
-// toolkit: the polytriangle draws nothing, so the circle after it finds the pen changed.
+// toolkit: the polytriangle draws nothing, so the circle after it finds the pen changed;
+// polygons keep their own callback, which adds no link area.
 TEST_F(ImportCallbacks, TheBareRoadLeavesFourKindsToTheToolkit)
 {
     PageFile page(PageWriters());
@@ -386,12 +387,57 @@ TEST_F(ImportCallbacks, TheBareRoadLeavesFourKindsToTheToolkit)
     for (Drawn& d : expected) {
         if (d.kind == "GouraudPolytriangle")
             d.calls.clear();
+        if (d.kind == "Polygon" && d.calls.back().compare(0, 5, "link ") == 0)
+            d.calls.pop_back();
         if (d.kind == "OutlineEllipse" && d.calls.back() == "AppendCircle 100,200 30 0")
             d.calls.insert(d.calls.end() - 1, "AppendPen 7");
     }
     EXPECT_EQ(ReadPage(page, TS_IMPORT_BARE_W2D), expected);
     EXPECT_EQ(context().m_fill, 0);
 }
+
+// Point lists read as polygons while the stream's fill is on: the package road gives them the
+// polyline's range test, link area and viewport clipping, filled; the bare road the polygon
+// callback.
+struct FilledCase {
+    const char* name;
+    TS_IMPORT_ROAD road;
+    std::vector<Drawn> drawn;
+};
+
+class FilledPointLists : public ImportCallbacks, public ::testing::WithParamInterface<FilledCase> {};
+
+TEST_P(FilledPointLists, TakeTheirRoadsCallbacks)
+{
+    const WT_Logical_Point far[] = {P(-200000, 0), P(10, 0), P(10, 10)};
+    const WT_Logical_Point crossing[] = {P(-5, 5), P(15, 5), P(15, 20)};
+    PageFile page({Url(u"http://a/"), Points<WT_Polygon>(far), Points<WT_Polygon>(kThree),
+                   Viewport({P(0, 0), P(10, 0), P(10, 10), P(0, 10), P(0, 0)}), Points<WT_Polygon>(crossing)});
+    EXPECT_EQ(ReadPage(page, GetParam().road), GetParam().drawn);
+}
+
+const char* const kColour[] = {"AppendDrawColor2 FFFFFF", "AppendFillColor2 FFFFFF", "AppendPen 7"};
+const Drawn kLink = {"URL", {}};
+const Drawn kSquare = {"Viewport", {"StartClipRegion 5 [0,0 10,0 10,10 0,10 0,0]"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, FilledPointLists,
+    ::testing::Values(
+        FilledCase{"Package",
+                   TS_IMPORT_PACKAGE,
+                   {kLink,
+                    {"Polygon", {kColour[0], kColour[1], kColour[2]}},
+                    {"Polygon", {"AppendPolygon 3 [0,0 10,0 10,10] -1", "link AddLinkArea \"http://a/\" \"\" page 0 0,0 10,10"}},
+                    kSquare,
+                    {"Polygon", {"AppendLine 0,5 10,5", "link AddLinkArea \"http://a/\" \"\" page 0 -5,5 15,20"}}}},
+        FilledCase{"Bare",
+                   TS_IMPORT_BARE_W2D,
+                   {kLink,
+                    {"Polygon", {kColour[0], kColour[1], kColour[2], "AppendPolygon 3 [-200000,0 10,0 10,10] -1"}},
+                    {"Polygon", {"AppendPolygon 3 [0,0 10,0 10,10] -1"}},
+                    kSquare,
+                    {"Polygon", {"AppendPolygon 3 [-5,5 15,5 15,20] -1"}}}}),
+    [](const ::testing::TestParamInfo<FilledCase>& info) { return info.param.name; });
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "w2d/objects/page_attributes.h"
 #include "w2d/stream/file.h"
 
 namespace {
@@ -406,10 +407,13 @@ WT_Result WT_Color_Map::materialize(WT_Opcode const& opcode, WT_File& file)
     WT_Result result = materialize_entries(opcode, file, opcode.type() == WT_Opcode::Extended_Binary, true);
     if (result != WT_Result::Ok)
         return result;
-    // Streams below version 0.25 also set the background from entry 0 (the background class
-    // joins here); an empty map has no entry 0 and leaves the background alone rather than
-    // throwing out of the read loop.
-    return WT_Result::Ok;
+    // Streams below version 0.25 had no background opcode: entry 0 is the background. An
+    // empty map has no entry 0 and leaves the background as it is; a file's content is not
+    // a misuse to throw out of the read loop.
+    if (file.stream_version() >= 25 || m_size <= 0)
+        return WT_Result::Ok;
+    WT_Background background(WT_Color(0, *this));
+    return background.process(file);
 }
 
 // Stages: 0 the count, 1 the entries, 2 the closing byte.

@@ -12,6 +12,15 @@ WT_File_Heuristics::WT_File_Heuristics()
 void WT_File_Heuristics::set_target_version(WT_Integer32 version, WT_File* file)
 {
     m_target_version = version;
-    if (file)
-        file->rendition().color_map() = WT_Color_Map(version);
+    if (!file)
+        return;
+    WT_Color_Map palette(version);
+    file->rendition().color_map() = palette;
+    // Colours looked up for writing must index the palette the reader will hold. A map of
+    // the writer's own is left alone, and the default is no change of the writer's to write.
+    WT_Attribute_State& desired = file->desired_rendition();
+    WT_Unsigned_Integer32 const changed = desired.changed();
+    if (desired.color_map().incarnation() == -1)
+        desired.color_map() = palette;
+    desired.set_changed(changed);
 }

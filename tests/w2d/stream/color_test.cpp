@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/w2d/support/stream_helpers.h"
+#include "w2d/objects/page_attributes.h"
+#include "w2d/objects/polymarker.h"
 
 using namespace w2d_test;
 
 namespace {
+
+WT_Logical_Point const kOrigin(0, 0);
 
 struct Read_Case {
     char const* name;
@@ -77,12 +81,66 @@ TEST(ColorRead, EmptyMapInAnOldStreamIsAResultNotAnException)
     }
 }
 
+// Below version 0.25 a stream has no background opcode: entry 0 of a map read is the
+// background, through the file's background action.
+struct Background_Case {
+    char const* name;
+    std::string stream;
+    WT_RGBA32 background;
+    int background_actions;
+};
+
+class ColorMapBackground : public ::testing::TestWithParam<std::tuple<Background_Case, Delivery>> {};
+
+int g_background_actions = 0;
+
+WT_Result counting_background_action(WT_Background& background, WT_File& file)
+{
+    ++g_background_actions;
+    return WT_Background::default_process(background, file);
+}
+
+TEST_P(ColorMapBackground, EntryZeroBelowVersion25)
+{
+    Background_Case const& c = std::get<0>(GetParam());
+    Memory_Reader reader(c.stream, std::get<1>(GetParam()), false);
+    reader.file.set_background_action(counting_background_action);
+    g_background_actions = 0;
+    WT_Result result = drive([&] {
+        WT_Result r;
+        while ((r = reader.file.process_next_object()) == WT_Result::Ok) {
+        }
+        return r;
+    });
+    EXPECT_EQ(result, WT_Result::End_Marker_Reached);
+    EXPECT_EQ(reader.file.rendition().page_settings().background().color().rgba(), c.background);
+    EXPECT_EQ(g_background_actions, c.background_actions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColorMapBackground,
+    ::testing::Combine(
+        ::testing::Values(
+            Background_Case{"version_24", "(DWF V00.24)(ColorMap 2 9,8,7,255 1,2,3,4)(EndOfDWF)", WT_RGBA32(9, 8, 7, 255), 1},
+            // Streams older than 0.33 put blue first.
+            Background_Case{"version_24_binary",
+                            std::string("(DWF V00.24){\x0C\0\0\0\x01\0\x02\x07\x08\x09\xFF\x01\x02\x03\x04}(EndOfDWF)", 39),
+                            WT_RGBA32(9, 8, 7, 255), 1},
+            Background_Case{"version_25", "(DWF V00.25)(ColorMap 2 9,8,7,255 1,2,3,4)(EndOfDWF)", WT_RGBA32(0, 0, 0, 255), 0},
+            Background_Case{"version_24_empty_map", "(DWF V00.24)(Background 1,2,3,4)(ColorMap 0)(EndOfDWF)",
+                            WT_RGBA32(1, 2, 3, 4), 1}),
+        ::testing::ValuesIn(deliveries())),
+    [](::testing::TestParamInfo<std::tuple<Background_Case, Delivery>> const& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
 struct Write_Case {
     char const* name;
     WT_Color color;
     bool allow_indexed;
     std::string binary;
     std::string ascii;
+    int target = 600;
 };
 
 std::vector<Write_Case> const& writes()
@@ -97,6 +155,8 @@ std::vector<Write_Case> const& writes()
         {"indexed_colours_off", WT_Color(255, 0, 0, 255, WT_Color::Match_Nearest), false, std::string("\x03\xFF\0\0\xFF", 5),
          "\r\n(Color 255,0,0,255)"},
         {"own_index_kept", WT_Color(7, WT_Color_Map(38)), false, "c\x07", "\r\nC 7"},
+        // An old target indexes its own palette, where red is entry 1, and brings no map.
+        {"nearest_in_the_old_palette", WT_Color(255, 0, 0, 255, WT_Color::Match_Nearest), true, "c\x01", "\r\nC 1", 37},
     };
     return all;
 }
@@ -111,7 +171,7 @@ TEST_P(ColorWrite, FormsAndIndexSearch)
                 f.heuristics().set_allow_indexed_colors(GetParam().allow_indexed);
                 ASSERT_EQ(GetParam().color.serialize(f), WT_Result::Ok);
             },
-            binary);
+            binary, GetParam().target);
         std::string expected = binary ? GetParam().binary : GetParam().ascii;
         EXPECT_EQ(bytes, expected) << binary;
     }
@@ -129,6 +189,49 @@ TEST(ColorWrite, IndexedColourBringsAChangedMapFirst)
         WT_Color(255, 0, 0, 255, WT_Color::Match_Nearest).serialize(f); // map already written
     });
     EXPECT_EQ(bytes, std::string("{\x0C\0\0\0\x01\0\x02\x01\x01\x01\xFF\xFF\0\0\xFF}c\x01" "c\x01", 21));
+}
+
+// A colour written for a target reads back as asked or as its nearest entry in the palette
+// of that target's readers.
+TEST(ColorWrite, NearestColourReadsBackAtEveryTarget)
+{
+    struct Case {
+        int target;
+        WT_RGBA32 asked, read;
+    };
+    Case const cases[] = {
+        {600, WT_RGBA32(255, 0, 0), WT_RGBA32(255, 0, 0)},  {37, WT_RGBA32(255, 0, 0), WT_RGBA32(255, 0, 0)},
+        {600, WT_RGBA32(0, 128, 0), WT_RGBA32(0, 128, 0)},  {37, WT_RGBA32(0, 128, 0), WT_RGBA32(0, 114, 0)},
+        {37, WT_RGBA32(0, 0, 255), WT_RGBA32(0, 0, 255)},   {55, WT_RGBA32(128, 0, 0), WT_RGBA32(128, 0, 0)},
+    };
+    for (Case const& c : cases)
+        for (bool binary : {true, false}) {
+            std::string stream = write_stream(
+                [&](WT_File& f) {
+                    WT_Color(c.asked, WT_Color::Match_Nearest).serialize(f);
+                    WT_Polymarker(1, &kOrigin, true).serialize(f);
+                },
+                binary, c.target);
+            WT_RGBA32 read;
+            Read_Log log = read_stream(stream, deliveries()[2], [&](WT_Object& o, WT_File& file) {
+                if (o.object_id() == WT_Object::Polymarker_ID)
+                    read = static_cast<WT_File const&>(file).rendition().color().rgba();
+            });
+            EXPECT_EQ(log.end, WT_Result::End_Marker_Reached) << c.target;
+            EXPECT_EQ(read, c.read) << c.target << " " << binary;
+            EXPECT_EQ(stream.find("(ColorMap"), std::string::npos) << c.target;
+            EXPECT_EQ(stream.find(std::string("{\x04\x04\0\0\x01\0", 7)), std::string::npos) << c.target;
+        }
+}
+
+// A map of the writer's own survives a change of target.
+TEST(ColorWrite, TargetVersionKeepsTheWritersOwnMap)
+{
+    WT_File f;
+    WT_RGBA32 entries[2] = {WT_RGBA32(1, 1, 1), WT_RGBA32(255, 0, 0)};
+    f.desired_rendition().color_map().set(2, entries, f);
+    f.heuristics().set_target_version(37, &f);
+    EXPECT_EQ(f.desired_rendition().color_map().size(), 2);
 }
 
 TEST(ColorWrite, SyncWritesOnlyAChange)

@@ -217,8 +217,6 @@ WT_Result WT_Background::skip_operands(WT_Opcode const& opcode, WT_File& file)
 
 WT_Result WT_Background::sync(WT_File& file) const
 {
-    if (file.heuristics().target_version() >= 600)
-        return WT_Result::Ok;
     return sync_with(*this, file.rendition().page_settings().background(), file);
 }
 
@@ -424,8 +422,6 @@ WT_Result WT_Inked_Area::skip_operands(WT_Opcode const& opcode, WT_File& file)
 
 WT_Result WT_Inked_Area::sync(WT_File& file) const
 {
-    if (file.heuristics().target_version() >= 600)
-        return WT_Result::Ok;
     return sync_with(*this, file.rendition().page_settings().inked_area(), file);
 }
 

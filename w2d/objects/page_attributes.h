@@ -60,7 +60,8 @@ public:
     // Streams of version 600 and up have no background: Bad_Usage.
     WT_Result serialize(WT_File& file) const override;
     WT_Result skip_operands(WT_Opcode const& opcode, WT_File& file) override;
-    // Nothing to bring up to date in a stream of version 600 and up.
+    // A change made for a stream of version 600 and up fails the write that brings it up:
+    // the caller learns that it was dropped.
     WT_Result sync(WT_File& file) const override;
     WT_Boolean operator==(WT_Attribute const& other) const override;
 
@@ -120,7 +121,8 @@ public:
     // Streams of version 600 and up have no inked area: Bad_Usage.
     WT_Result serialize(WT_File& file) const override;
     WT_Result skip_operands(WT_Opcode const& opcode, WT_File& file) override;
-    // Nothing to bring up to date in a stream of version 600 and up.
+    // A change made for a stream of version 600 and up fails the write that brings it up:
+    // the caller learns that it was dropped.
     WT_Result sync(WT_File& file) const override;
     WT_Boolean operator==(WT_Attribute const& other) const override;
 

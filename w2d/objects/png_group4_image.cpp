@@ -47,6 +47,12 @@ bool WT_PNG_Group4_Image::format_readable(int format) const
     return format == Group4 || format == PNG || format == Group4X_Mapped;
 }
 
+void WT_PNG_Group4_Image::update_bounds(WT_File* file)
+{
+    WT_Drawable::update_bounds(min_corner(), file);
+    WT_Drawable::update_bounds(max_corner(), file);
+}
+
 WT_Result WT_PNG_Group4_Image::process(WT_File& file)
 {
     return file.call_action(file.png_group4_image_action(), *this);

@@ -21,6 +21,8 @@ public:
     WT_ID object_id() const override { return PNG_Group4_Image_ID; }
     WT_Result process(WT_File& file) override;
     WT_Result serialize(WT_File& file) const override;
+    // Widened by the line weight in effect, as other drawables are (WT_Image is not).
+    void update_bounds(WT_File* file) override;
 
     static WT_Result default_process(WT_PNG_Group4_Image& item, WT_File& file);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "w2d/objects/group3x.h"
 #include "w2d/objects/image.h"
 #include "w2d/objects/png_group4_image.h"
+#include "w2d/objects/polyline.h"
 
 using namespace w2d_test;
 using namespace drawables_test;
@@ -628,5 +630,55 @@ TEST(PngGroup4Read, KeywordsAndTransform)
     EXPECT_EQ(result, WT_Result::End_Marker_Reached);
     file.close();
 }
+
+// ---- bounds ----
+
+// At line weight 10 a PNG or Group 4 image is widened by half the weight, as a polyline over
+// its corners is; an image keeps its corners.
+struct Bounds_Case {
+    char const* name;
+    std::function<std::unique_ptr<WT_Drawable>(WT_Logical_Point, WT_Logical_Point)> make;
+    WT_Integer32 low, high;
+};
+
+class DrawableBounds : public ::testing::TestWithParam<Bounds_Case> {};
+
+TEST_P(DrawableBounds, LineWeightWidening)
+{
+    WT_File file;
+    file.rendition().line_weight().set(10);
+    std::unique_ptr<WT_Drawable> drawable = GetParam().make(WT_Logical_Point(100, 100), WT_Logical_Point(200, 200));
+    WT_Logical_Box box = drawable->bounds(&file);
+    EXPECT_EQ(box.m_min, WT_Logical_Point(GetParam().low, GetParam().low));
+    EXPECT_EQ(box.m_max, WT_Logical_Point(GetParam().high, GetParam().high));
+    // Without a file there is no weight to widen by.
+    std::unique_ptr<WT_Drawable> plain = GetParam().make(WT_Logical_Point(100, 100), WT_Logical_Point(200, 200));
+    EXPECT_EQ(plain->bounds(nullptr), WT_Logical_Box(100, 100, 200, 200));
+}
+
+std::unique_ptr<WT_Drawable> png_between(int format, WT_Logical_Point a, WT_Logical_Point b)
+{
+    Bytes data = counting(4);
+    return std::unique_ptr<WT_Drawable>(new WT_PNG_Group4_Image(
+        1, 1, static_cast<WT_Byte>(format), 0, nullptr, static_cast<WT_Integer32>(data.size()), data.data(), a, b, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawableBounds,
+    ::testing::Values(
+        Bounds_Case{"polyline",
+                    [](WT_Logical_Point a, WT_Logical_Point b) {
+                        WT_Logical_Point const points[2] = {a, b};
+                        return std::unique_ptr<WT_Drawable>(new WT_Polyline(2, points, true));
+                    },
+                    95, 205},
+        Bounds_Case{"png", [](WT_Logical_Point a, WT_Logical_Point b) { return png_between(12, a, b); }, 95, 205},
+        Bounds_Case{"group4", [](WT_Logical_Point a, WT_Logical_Point b) { return png_between(9, a, b); }, 95, 205},
+        Bounds_Case{"image",
+                    [](WT_Logical_Point a, WT_Logical_Point b) {
+                        return std::unique_ptr<WT_Drawable>(image_of(1, 1, WT_Image::RGB, Bytes(3, 0), nullptr, a, b));
+                    },
+                    100, 200}),
+    [](::testing::TestParamInfo<Bounds_Case> const& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "w2d/objects/unknown.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "w2d/stream/file.h"
 
@@ -229,22 +231,35 @@ WT_Result WT_UserData::process(WT_File& file)
 
 WT_Result WT_UserData::serialize(WT_File& file) const
 {
+    // The description travels as quoted 8-bit text that the reader takes back whole: UTF-16
+    // text, a NUL inside it or more than the reader holds cannot travel, and the write fails
+    // before anything is written rather than carry a cut or emptied description.
+    char const* text = m_description.is_ascii() ? m_description.ascii() : "";
+    if (m_description.form() == WT_String::Unicode || std::strlen(text) != static_cast<std::size_t>(m_description.length()) ||
+        m_description.length() >= kMaxDescriptionLength)
+        return WT_Result::Not_Supported;
+    std::string const quoted = WT_File::quoted_string(text, true);
     WT_Result result = file.flush_delayed_drawable();
     if (result != WT_Result::Ok || (result = file.desired_rendition().sync(file, 0x2C210C)) != WT_Result::Ok)
         return result;
-    char const* text = m_description.is_ascii() ? m_description.ascii() : "";
+    WT_Integer32 const quoted_size = static_cast<WT_Integer32>(quoted.size());
     if (!file.heuristics().allow_binary_data()) {
         if ((result = file.write_indent()) != WT_Result::Ok || (result = file.write("(UserData ")) != WT_Result::Ok ||
-            (result = file.write_quoted_string(text, true)) != WT_Result::Ok || (result = file.write(" ")) != WT_Result::Ok ||
+            (result = file.write(quoted_size, quoted.data())) != WT_Result::Ok || (result = file.write(" ")) != WT_Result::Ok ||
             (result = file.write_ascii(m_size)) != WT_Result::Ok || (result = file.write(" ")) != WT_Result::Ok)
             return result;
         if (m_size > 0 && (result = file.write_hex(m_size, m_data)) != WT_Result::Ok)
             return result;
         return file.write(" )");
     }
-    WT_Integer32 length = m_description.is_ascii() ? m_description.length() : 0;
-    if ((result = file.write_byte('{')) != WT_Result::Ok || (result = file.write_int32(length + m_size + 9)) != WT_Result::Ok ||
-        (result = file.write_uint16(354)) != WT_Result::Ok || (result = file.write_quoted_string(text, true)) != WT_Result::Ok ||
+    // The size field counts the bytes after it: the id, the description as written (escapes
+    // included), the data size, the data and the closing brace.
+    std::int64_t const count = 2 + static_cast<std::int64_t>(quoted_size) + 4 + m_size + 1;
+    if (count > 0x7FFFFFFF)
+        return WT_Result::Not_Supported;
+    if ((result = file.write_byte('{')) != WT_Result::Ok ||
+        (result = file.write_int32(static_cast<WT_Integer32>(count))) != WT_Result::Ok ||
+        (result = file.write_uint16(354)) != WT_Result::Ok || (result = file.write(quoted_size, quoted.data())) != WT_Result::Ok ||
         (result = file.write_int32(m_size)) != WT_Result::Ok)
         return result;
     if (m_size > 0 && (result = file.write_bytes(m_size, m_data)) != WT_Result::Ok)

@@ -332,6 +332,8 @@ public:
     WT_Result write_hex_byte(WT_Byte value);
     WT_Result write_hex(int count, WT_Byte const* bytes);
     WT_Result write_quoted_string(char const* text, WT_Boolean force_quotes = false);
+    // The bytes write_quoted_string puts for text.
+    static std::string quoted_string(char const* text, WT_Boolean force_quotes = false);
     WT_Result write_quoted_unicode(char16_t const* text);
     WT_Result write_indent();
     WT_Result write_geometry_indent();

@@ -1501,12 +1501,12 @@ WT_Result WT_File::write_hex(int count, WT_Byte const* bytes)
     return WT_Result::Ok;
 }
 
-WT_Result WT_File::write_quoted_string(char const* text, WT_Boolean force_quotes)
+std::string WT_File::quoted_string(char const* text, WT_Boolean force_quotes)
 {
     if (!text || !*text)
-        return write_string("''");
+        return "''";
     if (!force_quotes && text[0] != '"' && !std::strpbrk(text, " (){}\\'"))
-        return write_string(text);
+        return text;
     std::string quoted = "'";
     for (char const* p = text; *p; ++p) {
         if (*p == '\\' || *p == '\'')
@@ -1514,6 +1514,12 @@ WT_Result WT_File::write_quoted_string(char const* text, WT_Boolean force_quotes
         quoted += *p;
     }
     quoted += '\'';
+    return quoted;
+}
+
+WT_Result WT_File::write_quoted_string(char const* text, WT_Boolean force_quotes)
+{
+    std::string const quoted = quoted_string(text, force_quotes);
     return write(static_cast<int>(quoted.size()), quoted.data());
 }
 

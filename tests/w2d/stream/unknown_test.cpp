@@ -1,4 +1,6 @@
 // Unknown opcodes kept byte for byte, and user data in both forms.
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "tests/w2d/support/stream_helpers.h"
@@ -126,6 +128,16 @@ TEST_P(UserDataRoundTrip, BinaryAndAscii)
     for (bool binary : {true, false}) {
         std::string stream = write_stream([&](WT_File& f) { ASSERT_EQ(original.serialize(f), WT_Result::Ok); }, binary);
         write_w2d_seed(std::string("user_data_") + c.name + (binary ? "_binary" : "_ascii"), stream);
+        if (binary) {
+            // The size field counts every byte after it, so a reader skipping by it lands on
+            // the next opcode.
+            std::size_t const at = header(600).size();
+            ASSERT_EQ(stream[at], '{');
+            std::uint32_t size = 0;
+            for (int i = 3; i >= 0; --i)
+                size = (size << 8) | static_cast<unsigned char>(stream[at + 1 + static_cast<std::size_t>(i)]);
+            EXPECT_EQ(stream.substr(at + 5 + size, 10), "(EndOfDWF)") << c.name;
+        }
         for (Delivery const& d : deliveries()) {
             std::string description, data;
             Read_Log log = read_stream(stream, d, [&](WT_Object& o, WT_File&) {
@@ -145,13 +157,30 @@ TEST_P(UserDataRoundTrip, BinaryAndAscii)
 INSTANTIATE_TEST_SUITE_P(Cases, UserDataRoundTrip,
                          ::testing::Values(User_Case{"empty", "nothing", ""},
                                            User_Case{"small", "app data", std::string("\0\x01\xFF}", 4)},
-                                           User_Case{"over_one_hex_line", "long", std::string(61, '\x5A')}),
+                                           User_Case{"over_one_hex_line", "long", std::string(61, '\x5A')},
+                                           User_Case{"escaped_description", "it's a \\ and a '", "xy"},
+                                           User_Case{"longest_description", std::string(65534, 'd'), "z"}),
                          [](::testing::TestParamInfo<User_Case> const& info) { return std::string(info.param.name); });
 
 TEST(UserDataWrite, EmptyAsciiForm)
 {
     WT_UserData empty(WT_String("d"), 0, nullptr, true);
     EXPECT_EQ(write_bytes([&](WT_File& f) { empty.serialize(f); }, false), "\r\n(UserData 'd' 0  )");
+}
+
+// What the quoted 8-bit form cannot carry fails the write, and nothing of it is written.
+TEST(UserDataWrite, DescriptionTheStreamCannotCarryIsRefused)
+{
+    char16_t const accented[] = {u'c', u'a', u'f', 0xE9, 0};
+    std::string const too_long(65535, 'd');
+    WT_String const descriptions[] = {WT_String(accented), WT_String(3, "a\0b"), WT_String(too_long.c_str())};
+    WT_Byte data[2] = {1, 2};
+    for (WT_String const& description : descriptions)
+        for (bool binary : {true, false}) {
+            WT_UserData user(description, 2, data, true);
+            std::string bytes = write_bytes([&](WT_File& f) { EXPECT_EQ(user.serialize(f), WT_Result::Not_Supported); }, binary);
+            EXPECT_EQ(bytes, "") << description.length() << binary;
+        }
 }
 
 struct Bad_Case {

@@ -270,7 +270,7 @@ void WT_Trusted_Font_Item::set(WT_Integer32 index, char const* name)
 // ---- WT_Trusted_Font_List ----
 
 WT_Trusted_Font_List::WT_Trusted_Font_List(WT_Trusted_Font_List const& other)
-    : WT_Object(other), WT_Item_List(), m_stage(Name)
+    : WT_Object(other), WT_Item_List(), m_stage(Gap)
 {
     set(other);
 }
@@ -354,10 +354,10 @@ WT_Result WT_Trusted_Font_List::materialize(WT_Opcode const& opcode, WT_File& fi
             std::string name;
             WT_TRY(file.read_ascii_string(name, kMaxFontName));
             add(WT_Trusted_Font_Item(0, WT_String(static_cast<WT_Integer32>(name.size()), name.data())));
-            m_stage = After_Name;
+            m_stage = Gap;
             break;
         }
-        case After_Name:
+        case Gap:
             WT_TRY(file.skip_whitespace());
             m_stage = Peek_End;
             break;
@@ -367,7 +367,7 @@ WT_Result WT_Trusted_Font_List::materialize(WT_Opcode const& opcode, WT_File& fi
             if (byte == ')') {
                 // The list's own parenthesis: the opcode is complete.
                 file.decrement_paren_depth();
-                m_stage = Name;
+                m_stage = Gap;
                 set_materialized(true);
                 return WT_Result::Ok;
             }

@@ -112,7 +112,7 @@ private:
 
 class WT_Trusted_Font_List : public WT_Object, public WT_Item_List {
 public:
-    WT_Trusted_Font_List() : m_stage(Name) {}
+    WT_Trusted_Font_List() : m_stage(Gap) {}
     WT_Trusted_Font_List(WT_Trusted_Font_List const& other);
     WT_Trusted_Font_List& operator=(WT_Trusted_Font_List const& other);
     ~WT_Trusted_Font_List() override;
@@ -136,7 +136,8 @@ public:
     static WT_Result default_process(WT_Trusted_Font_List& list, WT_File& file);
 
 private:
-    // Each name is appended once read, so a resumed read never repeats one.
-    enum Stage { Name = 0, After_Name = 1, Peek_End = 2 };
+    // Each name is appended once read, so a resumed read never repeats one. The read starts
+    // at the gap: an empty list is "(TrustedFontList )", with no name at all.
+    enum Stage { Name = 0, Gap = 1, Peek_End = 2 };
     WT_Integer32 m_stage;
 };

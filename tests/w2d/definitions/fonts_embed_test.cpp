@@ -325,19 +325,27 @@ TEST_P(TrustedFontListRoundTrip, NamesComeBackWithIndexZero)
 
 INSTANTIATE_TEST_SUITE_P(Trips, TrustedFontListRoundTrip, ::testing::ValuesIn(trips()), trip_name);
 
-TEST(TrustedFontList, BareTokensAndAnOverlongName)
+// An empty list, as written, reads back empty; an empty quoted name is still a name.
+TEST(TrustedFontList, BareTokensEmptyListsAndAnOverlongName)
 {
     for (Delivery const& d : deliveries()) {
         std::vector<std::string> read;
-        WT_Result end = w2d_test::read_stream(stream_of("(TrustedFontList Arial  'B C')(TrustedFontList)"), d,
+        WT_Result end = w2d_test::read_stream(
+                            stream_of("(TrustedFontList Arial  'B C')(TrustedFontList)(TrustedFontList )"
+                                      "(TrustedFontList '' )(TrustedFontList  '' 'x')"),
+                            d,
                                               [&](WT_Object& object, WT_File&) {
                                                   if (auto* fonts = dynamic_cast<WT_Trusted_Font_List*>(&object))
                                                       read.push_back(names(*fonts));
                                               })
                             .end;
         EXPECT_EQ(end, WT_Result::End_Marker_Reached) << d.name;
-        ASSERT_EQ(read.size(), 2u) << d.name;
+        ASSERT_EQ(read.size(), 5u) << d.name;
         EXPECT_EQ(read[0], "Arial#0;B C#0;") << d.name;
+        EXPECT_EQ(read[1], "") << d.name;
+        EXPECT_EQ(read[2], "") << d.name;
+        EXPECT_EQ(read[3], "#0;") << d.name;
+        EXPECT_EQ(read[4], "#0;x#0;") << d.name;
     }
     std::string const huge = "(TrustedFontList '" + std::string(70000, 'x') + "')";
     EXPECT_EQ(w2d_test::read_stream(stream_of(huge), deliveries()[2]).end, WT_Result::Corrupt_Data);

@@ -1,6 +1,6 @@
 #include "w2d/objects/named_view.h"
 
-#include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "w2d/stream/file.h"
@@ -15,9 +15,12 @@ WT_Logical_Box* copy_box(WT_Logical_Box const& box)
     return copy;
 }
 
+// The int32 sum saturates, then the scaled value does, as the point transforms do.
 WT_Integer32 offset_and_scale(WT_Integer32 c, WT_Integer32 offset, double scale)
 {
-    return static_cast<WT_Integer32>(std::trunc(static_cast<double>(c + offset) * scale));
+    std::int64_t const sum = static_cast<std::int64_t>(c) + offset;
+    WT_Integer32 const clamped = sum > 0x7FFFFFFF ? 0x7FFFFFFF : sum < -0x7FFFFFFF - 1 ? -0x7FFFFFFF - 1 : static_cast<WT_Integer32>(sum);
+    return WT_Logical_Point::saturated(static_cast<double>(clamped) * scale);
 }
 
 } // namespace

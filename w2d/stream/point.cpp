@@ -2,9 +2,7 @@
 
 #include "w2d/stream/result.h"
 
-namespace {
-
-WT_Integer32 truncate_to_int32(double value)
+WT_Integer32 WT_Logical_Point::saturated(double value)
 {
     // Out-of-range values saturate rather than being undefined.
     if (!(value > -2147483649.0))
@@ -13,6 +11,8 @@ WT_Integer32 truncate_to_int32(double value)
         return 0x7FFFFFFF;
     return static_cast<WT_Integer32>(value);
 }
+
+namespace {
 
 WT_Integer32 flip(WT_Integer32 v)
 {
@@ -23,8 +23,8 @@ WT_Integer32 flip(WT_Integer32 v)
 
 WT_Logical_Point WT_Logical_Point::transform(WT_Logical_Transform const& t) const
 {
-    WT_Integer32 X = truncate_to_int32(m_x * t.m_scale_x + t.m_translate_x);
-    WT_Integer32 Y = truncate_to_int32(m_y * t.m_scale_y + t.m_translate_y);
+    WT_Integer32 X = saturated(m_x * t.m_scale_x + t.m_translate_x);
+    WT_Integer32 Y = saturated(m_y * t.m_scale_y + t.m_translate_y);
     switch (t.m_rotation) {
     case 0: return WT_Logical_Point(X, Y);
     case 90: return WT_Logical_Point(flip(Y), X);

@@ -31,6 +31,8 @@ public:
     // Throws WT_Result::Not_Supported for a rotation that is not a quarter turn.
     WT_Logical_Point transform(WT_Logical_Transform const& transform) const;
     WT_Logical_Point transform_in_place(WT_Logical_Transform const& transform);
+    // Truncated toward zero to int32, out-of-range values saturating.
+    static WT_Integer32 saturated(double value);
 
     WT_Integer32 m_x;
     WT_Integer32 m_y;

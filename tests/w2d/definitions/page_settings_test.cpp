@@ -1,5 +1,7 @@
 // Named views (written once per stream, kept in the drawing's list) and the page-settings
 // attributes: view, background, plot optimized, inked area and pen-pattern options.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "tests/w2d/definitions/helpers.h"
@@ -87,6 +89,48 @@ TEST_P(NamedViewRoundTrip, BoxAndNameComeBackIntoTheRenditionsList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Trips, NamedViewRoundTrip, ::testing::ValuesIn(trips()), trip_name);
+
+// Read under the logical transform each coordinate becomes (c + offset) x scale; a sum or a
+// product beyond int32 saturates.
+struct Transformed_View {
+    char const* name;
+    WT_Logical_Transform transform;
+    WT_Logical_Box box;
+};
+
+class NamedViewUnderTransform : public ::testing::TestWithParam<Transformed_View> {};
+
+TEST_P(NamedViewUnderTransform, CornersOffsetScaledAndSaturated)
+{
+    std::string const stream = stream_of("(NamedView -2147483000,2147483000 1000,2000000000 'v')");
+    for (Delivery const& d : deliveries()) {
+        w2d_test::Memory_Reader reader(stream, d, false);
+        reader.file.heuristics().set_apply_transform(true);
+        reader.file.heuristics().set_transform(GetParam().transform);
+        WT_Logical_Box read;
+        WT_Result end = w2d_test::drive([&] {
+            WT_Result r;
+            while ((r = reader.file.process_next_object()) == WT_Result::Ok)
+                if (auto* view = dynamic_cast<WT_Named_View*>(reader.file.current_object()))
+                    read = *view->view();
+            return r;
+        });
+        EXPECT_EQ(end, WT_Result::End_Marker_Reached) << d.name;
+        EXPECT_EQ(read, GetParam().box) << d.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NamedViewUnderTransform,
+    ::testing::Values(
+        Transformed_View{"identity", WT_Logical_Transform(), WT_Logical_Box(-2147483000, 2147483000, 1000, 2000000000)},
+        Transformed_View{"sum_saturates", WT_Logical_Transform(-1000, 1000, 1.0, 1.0, 0),
+                         WT_Logical_Box(-2147483647 - 1, 2147483647, 0, 2000001000)},
+        Transformed_View{"sum_saturates_then_scales", WT_Logical_Transform(-1000, 1000, 0.5, 0.5, 0),
+                         WT_Logical_Box(-1073741824, 1073741823, 0, 1000000500)},
+        Transformed_View{"product_saturates", WT_Logical_Transform(0, 0, 2.0, -2.0, 0),
+                         WT_Logical_Box(-2147483647 - 1, -2147483647 - 1, 2000, -2147483647 - 1)}),
+    [](::testing::TestParamInfo<Transformed_View> const& info) { return std::string(info.param.name); });
 
 // ---- view
 
@@ -226,21 +270,49 @@ TEST(InkedArea, NothingWithoutPointsAndNotAt600)
     EXPECT_FALSE(WT_Inked_Area(corners) == WT_Inked_Area());
 }
 
-TEST(PageSettings, DesiredBackgroundOrInkedAreaAt600DoesNotFailTheNextWrite)
+// A version-600 stream carries neither: a desired change fails the next write once, with
+// nothing of it written, and the write after goes through.
+struct Dropped_Setting {
+    char const* name;
+    std::function<void(WT_Page_Settings&)> change;
+    WT_Result::Enum first_write;
+};
+
+class PageSettingsAt600 : public ::testing::TestWithParam<Dropped_Setting> {};
+
+TEST_P(PageSettingsAt600, ChangeFailsTheNextWriteOnce)
 {
-    WT_Logical_Point const corners[4] = {{0, 0}, {10, 0}, {10, 5}, {0, 5}};
     WT_Logical_Point const line[2] = {{0, 0}, {10, 10}};
     std::string bytes = w2d_test::write_bytes([&](WT_File& file) {
-        file.desired_rendition().page_settings().background() = WT_Background(WT_Color(1, 2, 3));
-        file.desired_rendition().page_settings().inked_area() = WT_Inked_Area(corners);
+        GetParam().change(file.desired_rendition().page_settings());
+        EXPECT_EQ(WT_Polyline(2, line, true).serialize(file), GetParam().first_write);
         EXPECT_EQ(WT_Polyline(2, line, true).serialize(file), WT_Result::Ok);
-        file.flush_delayed_drawable();
-        WT_Named_View view(WT_Logical_Box(0, 0, 1, 1), "v");
-        EXPECT_EQ(view.serialize(file), WT_Result::Ok);
+        EXPECT_EQ(WT_Named_View(WT_Logical_Box(0, 0, 1, 1), "v").serialize(file), WT_Result::Ok);
     });
     EXPECT_EQ(bytes.find("(Background"), std::string::npos);
+    EXPECT_EQ(bytes.find("(InkedArea"), std::string::npos);
     EXPECT_NE(bytes.find("(NamedView"), std::string::npos);
 }
+
+WT_Logical_Point const kCorners[4] = {{0, 0}, {10, 0}, {10, 5}, {0, 5}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageSettingsAt600,
+    ::testing::Values(
+        Dropped_Setting{"background",
+                        [](WT_Page_Settings& s) { s.background() = WT_Background(WT_Color(1, 2, 3)); },
+                        WT_Result::Bad_Usage},
+        Dropped_Setting{"inked_area", [](WT_Page_Settings& s) { s.inked_area() = WT_Inked_Area(kCorners); },
+                        WT_Result::Bad_Usage},
+        Dropped_Setting{"both",
+                        [](WT_Page_Settings& s) {
+                            s.background() = WT_Background(WT_Color(1, 2, 3));
+                            s.inked_area() = WT_Inked_Area(kCorners);
+                        },
+                        WT_Result::Bad_Usage},
+        Dropped_Setting{"background_as_in_effect", [](WT_Page_Settings& s) { s.background() = WT_Background(); },
+                        WT_Result::Ok}),
+    [](::testing::TestParamInfo<Dropped_Setting> const& info) { return std::string(info.param.name); });
 
 struct Page_Trip {
     char const* what;

@@ -1,17 +1,22 @@
-// w2d_dump [stream.w2d]: reads a W2D stream object by object, printing one line per object
+// w2d_dump [STREAM.w2d]: reads a W2D stream object by object, printing one line per object
 // (opcode name, object type and id, its values in extended ASCII form) and then the opcode
-// statistics. Without an argument it writes a small stream of its own first and reads that.
-// Exits non-zero, naming the result, when reading ends in anything but the trailer.
+// statistics. Without an argument it writes a small sample stream of its own and dumps that.
+// Exits 1, naming the result, when reading ends in anything but the trailer; 2 for a bad
+// command line.
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
+#include "w2d/objects/blockref.h"
 #include "w2d/objects/color.h"
 #include "w2d/objects/line_pattern.h"
 #include "w2d/objects/origin.h"
 #include "w2d/objects/polytriangle.h"
 #include "w2d/objects/unknown.h"
+#include "w2d/stream/directory.h"
 #include "w2d/stream/drawing_info.h"
 #include "w2d/stream/file.h"
 
@@ -62,6 +67,129 @@ std::string point_text(WT_Logical_Point const& point)
     return std::to_string(point.m_x) + "," + std::to_string(point.m_y);
 }
 
+std::string hex_text(char const* format, unsigned value)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), format, value);
+    return text;
+}
+
+std::string guid_text(WT_Guid const& guid)
+{
+    WT_Guid::Value const& v = guid.get_guid();
+    std::string text = "{" + hex_text("%08X", v.data1) + "-" + hex_text("%04X", v.data2) + "-" + hex_text("%04X", v.data3) + "-";
+    for (int i = 0; i < 8; ++i)
+        text += (i == 2 ? "-" : "") + hex_text("%02X", v.data4[i]);
+    return text + "}";
+}
+
+// The 64-bit count the two words make.
+std::string time_text(WT_FileTime const& time)
+{
+    return std::to_string((static_cast<std::uint64_t>(time.high_word()) << 32) | time.low_word());
+}
+
+std::string keyword_text(WT_Keyword_Field const& field)
+{
+    char const* keyword = field.keyword();
+    if (!keyword)
+        return std::to_string(field.value());
+    std::string text = keyword;
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+std::string real_text(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.17g", value);
+    return text;
+}
+
+std::string reals_text(double const* values, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += (i ? "," : "") + real_text(values[i]);
+    return text;
+}
+
+// The value of a block reference's field, by its row.
+std::string row_value(WT_BlockRef const& ref, int row)
+{
+    switch (row) {
+    case 0: return std::to_string(ref.file_offset());
+    case 1: return std::to_string(ref.block_size());
+    case 2: return guid_text(ref.block_guid());
+    case 3: return time_text(ref.time_03());
+    case 4: return time_text(ref.time_04());
+    case 5: return keyword_text(ref.encryption());
+    case 6: return ref.flag_06() ? "1" : "0";
+    case 7: return ref.flag_07() ? "1" : "0";
+    case 8: return keyword_text(ref.block_meaning());
+    case 9: return guid_text(ref.guid_09());
+    case 10: return guid_text(ref.guid_10());
+    case 11: return std::to_string(ref.int_11());
+    case 12: return time_text(ref.time_12());
+    case 13: return guid_text(ref.guid_13());
+    case 14: return time_text(ref.time_14());
+    case 15: return ref.flag_15() ? "1" : "0";
+    case 16: return time_text(ref.time_16());
+    case 17: return guid_text(ref.guid_17());
+    case 18: return time_text(ref.time_18());
+    case 19: return guid_text(ref.guid_19());
+    case 20: return time_text(ref.time_20());
+    case 21: return std::to_string(ref.int_21());
+    case 22: return ref.flag_22() ? "1" : "0";
+    case 23: return ref.flag_23() ? "1" : "0";
+    case 24: return ref.flag_24() ? "1" : "0";
+    case 25: return real_text(ref.real_25());
+    case 26: return keyword_text(ref.orientation());
+    case 27: return std::to_string(ref.short_27());
+    case 28: return keyword_text(ref.alignment());
+    case 29: return reals_text(ref.reals_29(), 2);
+    case 30: return std::to_string(ref.short_30());
+    case 31: return reals_text(ref.reals_31(), 2);
+    case 32: return point_text(ref.points_32()[0]) + " " + point_text(ref.points_32()[1]);
+    case 33: return "withheld"; // a password's bytes are secret
+    case 34:
+        return std::to_string(ref.ints_34()[0]) + "," + std::to_string(ref.ints_34()[1]) + "," +
+               std::to_string(ref.ints_34()[2]);
+    case 35: return reals_text(ref.matrix_35().elements(), 16);
+    default: return "?";
+    }
+}
+
+char const* const kRowNames[WT_BlockRef::kRowCount] = {
+    "file_offset", "block_size", "block_guid", "time_03",     "time_04", "encryption", "flag_06",  "flag_07",
+    "block_meaning", "guid_09",  "guid_10",    "int_11",      "time_12", "guid_13",    "time_14",  "flag_15",
+    "time_16",     "guid_17",    "time_18",    "guid_19",     "time_20", "int_21",     "flag_22",  "flag_23",
+    "flag_24",     "real_25",    "orientation", "short_27",   "alignment", "reals_29", "short_30", "reals_31",
+    "points_32",   "password",   "ints_34",    "matrix_35"};
+
+// A block reference by its accessors: writing one, even to a scratch stream, asks the stream
+// for its position and moves the reference's offset. Only a directory's entries carry the
+// offset; a stand-alone record lies where it is.
+std::string blockref_text(WT_BlockRef const& ref, bool list_entry)
+{
+    char const* name = WT_BlockRef::format_name(ref.format());
+    std::string text = "(BlockRef " + (name ? std::string(name) : "format_" + std::to_string(ref.format()));
+    for (int row = list_entry ? 0 : 1; row < WT_BlockRef::kRowCount; ++row)
+        if (WT_BlockRef::carries(ref.format(), row))
+            text += std::string(" ") + kRowNames[row] + "=" + row_value(ref, row);
+    return text + ")";
+}
+
+std::string directory_text(WT_Directory const& directory)
+{
+    std::string text = "(Directory file_offset=" + std::to_string(directory.file_offset()) +
+                       " entries=" + std::to_string(directory.count());
+    for (WT_BlockRef const* entry = directory.first(); entry; entry = WT_Directory::next(*entry))
+        text += " " + blockref_text(*entry, true);
+    return text + ")";
+}
+
 // The values of objects a fresh ASCII writer puts as nothing or in binary (the header is
 // the stream's own, as read); empty for every other object.
 std::string read_values_of(WT_Object const& object, WT_File const& file)
@@ -86,6 +214,8 @@ std::string read_values_of(WT_Object const& object, WT_File const& file)
         return text + ")";
     }
     case WT_Object::Group_End_ID: return "(GroupEnd)";
+    case WT_Object::BlockRef_ID: return blockref_text(static_cast<WT_BlockRef const&>(object), false);
+    case WT_Object::Directory_ID: return directory_text(static_cast<WT_Directory const&>(object));
     case WT_Object::Line_Pattern_ID: {
         WT_Integer32 id = static_cast<WT_Line_Pattern const&>(object).pattern_id();
         return WT_Line_Pattern::name(id) ? std::string() : "(LinePattern " + std::to_string(id) + ")";
@@ -145,21 +275,72 @@ bool write_sample(char const* path)
     return file.close() == WT_Result::Ok;
 }
 
+void print_usage(FILE* out)
+{
+    std::fprintf(out,
+                 "usage: w2d_dump [STREAM.w2d]\n"
+                 "  Reads a W2D graphics stream object by object and prints one line per object (opcode,\n"
+                 "  object type, object id, its values), then the count and bytes of each opcode.\n"
+                 "  Without STREAM it writes a small sample stream of its own and dumps that.\n"
+                 "  w2d_dump --help | -h   this usage\n"
+                 "A DWF package is a zip of pages, not a stream: list its pages with tsf_host import FILE,\n"
+                 "its members with unzip -l FILE.\n"
+                 "Exit status: 0 the stream ended in its trailer; 1 it could not be read to the end, the\n"
+                 "result on stderr; 2 a bad command line.\n");
+}
+
+// A DWF package: a zip, bare or behind the 12-byte "(DWF V06.00)" header.
+bool is_package(char const* path)
+{
+    FILE* in = std::fopen(path, "rb");
+    if (!in)
+        return false;
+    char head[16] = {};
+    std::size_t const n = std::fread(head, 1, sizeof(head), in);
+    std::fclose(in);
+    bool const zip = n >= 4 && std::memcmp(head, "PK\x03\x04", 4) == 0;
+    bool const dwf = n >= 16 && std::memcmp(head, "(DWF V", 6) == 0 && head[11] == ')' && std::memcmp(head + 12, "PK\x03\x04", 4) == 0;
+    return zip || dwf;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string path;
-    if (argc > 1) {
-        path = argv[1];
-    } else {
+    for (int i = 1; i < argc; ++i) {
+        std::string const arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            print_usage(stdout);
+            return 0;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "w2d_dump: unknown option %s\n", arg.c_str());
+            print_usage(stderr);
+            return 2;
+        }
+        if (!path.empty()) {
+            std::fprintf(stderr, "w2d_dump: one stream at a time: %s is one too many\n", arg.c_str());
+            print_usage(stderr);
+            return 2;
+        }
+        path = arg;
+    }
+    if (path.empty()) {
         char const* dir = std::getenv("TMPDIR");
         path = std::string(dir && *dir ? dir : "/tmp") + "/w2d_dump_sample.w2d";
         if (!write_sample(path.c_str())) {
-            std::fprintf(stderr, "w2d_dump: cannot write %s\n", path.c_str());
-            return 2;
+            std::fprintf(stderr, "w2d_dump: cannot write the sample stream %s\n", path.c_str());
+            return 1;
         }
-        std::printf("wrote %s\n", path.c_str());
+        std::printf("no stream given: wrote a sample stream of its own to %s and dumps it (w2d_dump --help)\n\n",
+                    path.c_str());
+    } else if (is_package(path.c_str())) {
+        std::fprintf(stderr,
+                     "w2d_dump: %s is a DWF package (a zip of pages), not a W2D stream; list its pages with "
+                     "tsf_host import %s, its members with unzip -l %s\n",
+                     path.c_str(), path.c_str(), path.c_str());
+        return 1;
     }
 
     WT_File file;
@@ -170,6 +351,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "w2d_dump: %s: %s\n", path.c_str(), result.name());
         return 1;
     }
+    std::printf("%-34s %-11s %3s  %s\n", "opcode", "type", "id", "values");
     for (;;) {
         result = file.process_next_object();
         WT_Object* object = file.current_object();

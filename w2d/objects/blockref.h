@@ -126,6 +126,7 @@ public:
     WT_Alignment alignment() const { return fields().m_alignment; }
     void set_alignment(WT_Alignment const& v) { own(28).m_alignment = v; }
     double* reals_29() { return exposed(29).m_reals_29; }
+    double const* reals_29() const { return fields().m_reals_29; }
     void set_reals_29(double a, double b)
     {
         Fields& f = own(29);
@@ -134,12 +135,14 @@ public:
     WT_Integer16 short_30() const { return fields().m_short_30; }
     void set_short_30(WT_Integer16 v) { own(30).m_short_30 = v; }
     double* reals_31() { return exposed(31).m_reals_31; }
+    double const* reals_31() const { return fields().m_reals_31; }
     void set_reals_31(double a, double b)
     {
         Fields& f = own(31);
         f.m_reals_31[0] = a, f.m_reals_31[1] = b;
     }
     WT_Logical_Point* points_32() { return exposed(32).m_points_32; }
+    WT_Logical_Point const* points_32() const { return fields().m_points_32; }
     void set_points_32(WT_Logical_Point const& a, WT_Logical_Point const& b)
     {
         Fields& f = own(32);
@@ -148,6 +151,7 @@ public:
     WT_Password password() const { return fields().m_password; }
     void set_password(WT_Password const& v) { own(33).m_password = v; }
     WT_Integer32* ints_34() { return exposed(34).m_ints_34; }
+    WT_Integer32 const* ints_34() const { return fields().m_ints_34; }
     void set_ints_34(WT_Integer32 a, WT_Integer32 b, WT_Integer32 c)
     {
         Fields& f = own(34);

@@ -236,8 +236,9 @@ int runImport(const std::vector<std::string>& args)
     if (int failed = session.Start(request))
         return failed;
     int status = session.Open();
-    if (status == kStatusDone)
-        status = session.LoadNodes(true);
+    if (status != kStatusDone)
+        return status; // the document is empty: the cause says all
+    status = session.LoadNodes(true);
     engine::CHostNode* document = session.Document();
     std::fputs(engine::TreeOf(static_cast<ITsDocument*>(document)).c_str(), stdout);
     std::vector<diagnosis::PageInfo> pages;

@@ -65,7 +65,9 @@ grep -qF "$lib/TsFilter_DWF6.so" "$TSF_REGISTRY_FILE" || fail "the registry name
 run "$prefix/bin/tsf_host" --version
 grep -qF "$version" "$work/out" || fail "tsf_host --version does not say $version: $(cat "$work/out")"
 run "$prefix/bin/tsf_host" sample "$work/sample.dwf"
-run "$prefix/bin/tsf_host" import "$work/sample.dwf" --all
+LD_DEBUG=files run "$prefix/bin/tsf_host" import "$work/sample.dwf" --all
+grep -q "file=$lib/TsFilter_DWF6.so" "$work/out" || fail "the import did not load the installed module"
+! grep -F "$build" "$work/out" | grep -q "file=" || fail "the import loaded from the build: $(grep -F "$build" "$work/out")"
 run "$prefix/bin/tsf_host" unregister
 expected="pages 2 polylines 12"
 

@@ -182,13 +182,19 @@ int32_t CTsImportContext::ImportAddPaletteColor(uint8_t red, uint8_t green, uint
                          (static_cast<uint32_t>(blue) << 16);
     if (key == m_lastPaletteKey)
         return m_lastPaletteEntry;
+    PaletteAnswer& answer = m_paletteAnswers[(key * 2654435761u) >> 26];
     int32_t entry = -1;
-    for (int32_t i = 0; i < m_paletteCount && entry < 0; ++i)
-        if (m_palette[i].red == red && m_palette[i].green == green && m_palette[i].blue == blue)
-            entry = i;
-    if (entry < 0 && m_paletteCount < TS_MAX_PALETTE) {
-        m_palette[m_paletteCount] = {red, green, blue};
-        entry = m_paletteCount++;
+    if (answer.key == key) {
+        entry = answer.entry;
+    } else {
+        for (int32_t i = 0; i < m_paletteCount && entry < 0; ++i)
+            if (m_palette[i].red == red && m_palette[i].green == green && m_palette[i].blue == blue)
+                entry = i;
+        if (entry < 0 && m_paletteCount < TS_MAX_PALETTE) {
+            m_palette[m_paletteCount] = {red, green, blue};
+            entry = m_paletteCount++;
+        }
+        answer = {key, entry};
     }
     m_lastPaletteKey = key;
     m_lastPaletteEntry = entry;

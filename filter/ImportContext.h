@@ -172,6 +172,13 @@ public:
     int32_t m_paletteCount = TS_DEFAULT_PALETTE;
     uint32_t m_lastPaletteKey = 0xFFFFFFFFu; // the last colour looked up (none yet) and its answer
     int32_t m_lastPaletteEntry = -1;
+    // Earlier answers by a hash of the colour, so a page cycling through a few colours does
+    // not search the palette at every change.
+    struct PaletteAnswer {
+        uint32_t key = 0xFFFFFFFFu;
+        int32_t entry = -1;
+    };
+    PaletteAnswer m_paletteAnswers[64];
     int32_t m_lineWeight = 0;
     double m_unitScale = 1.0;
     double m_viewportUnitsScale = 1.0;

@@ -238,6 +238,10 @@ TEST_F(ImportStream, ThePaletteFindsTheFirstMatchAndStopsWhenFull)
     EXPECT_EQ(context().ImportAddPaletteColor(9, 9, 9), -1); // asked again in a row
     EXPECT_EQ(context().ImportAddPaletteColor(1, 2, 3), 32); // still found
     EXPECT_EQ(context().ImportAddPaletteColor(255, 255, 255), 7);
+    // Asked again in any order, every colour keeps its entry.
+    for (int i = TS_MAX_PALETTE - 1; i >= 33; --i)
+        ASSERT_EQ(context().ImportAddPaletteColor(static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), 200), i);
+    EXPECT_EQ(context().ImportAddPaletteColor(9, 9, 9), -1);
 }
 
 TEST_F(ImportStream, AFullPaletteSendsPenMinusOneOnce)

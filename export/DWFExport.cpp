@@ -21,7 +21,6 @@
 #include "dwf/package/PageGraphicResource.h"
 #include "dwf/package/ResourceHandler.h"
 #include "filter/ImportTruncate.h"
-#include "platform/win32/temp_names.h"
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"
 #include "w2d/objects/ellipse.h"
@@ -161,10 +160,7 @@ void CDWFExport::DiscardStream()
         }
         m_stream.reset();
     }
-    if (!m_streamPath.empty()) {
-        std::remove(m_streamPath.c_str());
-        m_streamPath.clear();
-    }
+    m_streamFile.Remove();
 }
 
 bool CDWFExport::ReleasePackage()
@@ -186,15 +182,15 @@ bool CDWFExport::ReleasePackage()
 
 HRESULT CDWFExport::StartPageStream()
 {
-    // The file is made exclusively first so that no other file or link is opened in its place.
-    std::string path = win32::CreateTempFile("dwf", ".w2d");
+    // The file is made exclusively first so that no other file or link is opened in its place;
+    // the streams of saves that were killed are removed with the document's first one.
+    const std::string& path = m_streamFile.Create("dwf", ".w2d", m_pageCounter == 0);
     if (path.empty())
         return E_FAIL;
-    m_streamPath = path;
     m_pageFailed = false;
     try {
         m_stream.reset(new WT_File());
-        m_stream->set_filename(m_streamPath.c_str());
+        m_stream->set_filename(path.c_str());
         m_stream->set_file_mode(WT_File::File_Write);
         if (m_stream->open() != WT_Result::Ok) {
             DiscardStream();
@@ -221,6 +217,7 @@ HRESULT CDWFExport::Open(const WCHAR* path, double minX, double minY, double max
     m_maxX = maxX;
     m_maxY = maxY;
     m_pageCounter = 0;
+    m_documentFailed = false;
 
     std::string packagePath;
     bool packageExisted = false;
@@ -314,7 +311,7 @@ bool CDWFExport::WritePageSection()
     graphic->setTransform(Values({0.0254, 0, 0, 0, 0, 0.0254, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 1.0}));
 
     DWFWriter::ResourceHandlerRef handler(new DWFWriter::FileResourceHandler(
-        DWFUtil::String(m_streamPath.c_str()),
+        DWFUtil::String(m_streamFile.Path().c_str()),
         DWFEPlot::EPlotRole(DWFEPlot::EPlotRoleId::Graphics2d)->text(), DWFUtil::String(DWFEPlot::kMimeW2d)));
     DWF::DwfResult::Enum added = DWF::DwfResult::NotSet;
     section->addResource(added, DWFEPlot::EPlotResourceRef(graphic), handler);
@@ -349,10 +346,12 @@ HRESULT CDWFExport::EndPage()
     }
     DiscardStream();
     ++m_pageCounter;
-    // Drawing after a failed page still has a stream to go to; the failure is reported here.
-    HRESULT hr = StartPageStream();
-    if (FAILED(hr))
-        return hr;
+    // Drawing after a failed page still has a stream to go to; the failure is reported here
+    // and again when the document closes.
+    if (FAILED(StartPageStream()))
+        ok = false;
+    if (!ok)
+        m_documentFailed = true;
     return ok ? S_OK : E_FAIL;
 }
 
@@ -369,7 +368,7 @@ HRESULT CDWFExport::Close()
         }
     }
     DiscardStream();
-    ok = m_writer != nullptr && ok;
+    ok = m_writer != nullptr && !m_documentFailed && ok;
     ok = ReleasePackage() && ok;
     return ok ? S_OK : E_FAIL;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/Export.h"
+#include "platform/win32/temp_names.h"
 
 #include "w2d/stream/result.h"
 #include "w2d/stream/types.h"
@@ -49,7 +50,7 @@ public:
     HRESULT SetFillStyle(LONG type, LONG style) override;
 
     // The current page's stream file path ("" when none is open).
-    const std::string& StreamPath() const { return m_streamPath; }
+    const std::string& StreamPath() const { return m_streamFile.Path(); }
     LONG PageCount() const { return m_pageCounter; }
 
 private:
@@ -68,7 +69,8 @@ private:
     WT_Result DashWalk(WT_Logical_Point const* points, size_t count);
 
     std::unique_ptr<WT_File> m_stream;
-    std::string m_streamPath;
+    // Locked while it is ours, so that a save killed midway leaves it to the next one.
+    win32::OwnedTempFile m_streamFile;
     double m_minX = 0.0;
     double m_minY = 0.0;
     double m_maxX = 0.0;
@@ -76,6 +78,8 @@ private:
     LONG m_pageCounter = 0;
     // A write into the current page failed; the page is reported when it ends.
     bool m_pageFailed = false;
+    // A page failed to end: the package lacks it, and Close reports that.
+    bool m_documentFailed = false;
 
     struct ManagerBox;
     ManagerBox* m_package = nullptr;

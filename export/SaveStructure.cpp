@@ -101,16 +101,17 @@ HRESULT CTsSaveStructure::PutAttribute(BSTR Name, VARIANT Value)
     });
 }
 
-void CTsSaveStructure::ApplyPageRule()
+HRESULT CTsSaveStructure::ApplyPageRule()
 {
     if (m_pages == 1 && !m_firstPagePending)
         m_continuation = true;
     if (m_firstPagePending) {
         m_firstPagePending = false;
-        return;
+        return S_OK;
     }
     if (!m_continuation && m_target)
-        m_target->EndPage();
+        return m_target->EndPage();
+    return S_OK;
 }
 
 void CTsSaveStructure::SetUpPage()
@@ -166,8 +167,9 @@ HRESULT CTsSaveStructure::CreateObject(TS_OBJECT_TYPE ObjectType, VARIANT, ITsDe
         case TS_DOCUMENT:
         case TS_CONTENTS:
         case TS_CONTAINER: {
-            if (ObjectType == TS_CONTAINER)
-                ApplyPageRule();
+            // A page that failed to end is reported at once; the close reports it again.
+            if (ObjectType == TS_CONTAINER && FAILED(ApplyPageRule()))
+                return E_FAIL;
             return MakeObject<CTsSaveStructure>(SaveObject, [&](CTsSaveStructure& child) {
                 child.m_target = m_target;
                 child.m_userDpi = m_userDpi;

@@ -38,7 +38,8 @@ protected:
     friend class com::Object<CTsSaveStructure>;
 
 private:
-    void ApplyPageRule();
+    // The target's answer when a page ended, else S_OK.
+    HRESULT ApplyPageRule();
     void SetUpPage();
     // A new save object handed out in SaveObject, set up by configure.
     template <class T, class Configure>

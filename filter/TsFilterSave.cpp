@@ -75,8 +75,7 @@ void CTsFilterSaveState::DiscardDocument()
 {
     delete target;
     target = nullptr;
-    if (!packagePath.empty())
-        std::remove(packagePath.c_str());
+    packageFile.Remove();
     packagePath.clear();
 }
 
@@ -116,7 +115,7 @@ HRESULT CTsFilterDWF6::CreateDocument(ITsDataObject* DataObject, ITsDescriptorNa
             m_save.useMonoColor = 1;
         }
 
-        m_save.packagePath = win32::CreateTempFile("tsd", "");
+        m_save.packagePath = m_save.packageFile.Create("tsd", "");
         if (m_save.packagePath.empty())
             return E_FAIL;
         m_save.target = new CDWFExport();

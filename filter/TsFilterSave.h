@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/com/Stream.h"
+#include "platform/win32/temp_names.h"
 
 class CDWFExport;
 
@@ -25,6 +26,8 @@ struct CTsFilterSaveState {
 
     CDWFExport* target = nullptr;
     std::string packagePath;
+    // Locked while the document is open, so that a save killed midway leaves it to the next.
+    win32::OwnedTempFile packageFile;
     IStream* output = nullptr;
     int32_t keepDrawColors = 0;
     int32_t useMonoColor = 0;

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +76,105 @@ std::string CreateTempFile(const char* prefix, const char* suffix)
         return "";
     close(fd);
     return name.data();
+}
+
+namespace {
+
+constexpr const char kLockSuffix[] = ".lock";
+constexpr size_t kUniqueLength = 6; // the X's of the template
+
+int takeLockAt(int folder, const char* name, bool create)
+{
+    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
+    const int fd = ::openat(folder, name, flags, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// An owner that ended deletes its lock's name before letting go of it: a lock taken after
+// that is no longer the file at the name, and proves nothing about what lies there now.
+bool stillNamed(int folder, const char* name, int lock)
+{
+    struct stat held, named;
+    return ::fstat(lock, &held) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+void removeFile(int folder, const char* name) { ::unlinkat(folder, name, 0); }
+
+} // namespace
+
+int TakeTempLock(const std::string& lockPath, bool create) { return takeLockAt(AT_FDCWD, lockPath.c_str(), create); }
+
+void RemoveAbandonedTempItems(const std::string& folder, const char* prefix, const char* suffix,
+                              TempItemRemover remove)
+{
+    if (!prefix || !suffix || !remove)
+        return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    const size_t prefixLength = std::strlen(prefix);
+    const size_t suffixLength = std::strlen(suffix);
+    const size_t itemLength = prefixLength + kUniqueLength + suffixLength;
+    const size_t lockLength = itemLength + sizeof kLockSuffix - 1;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (std::strlen(name) != lockLength || std::strncmp(name, prefix, prefixLength) != 0 ||
+            std::strncmp(name + prefixLength + kUniqueLength, suffix, suffixLength) != 0 ||
+            std::strcmp(name + itemLength, kLockSuffix) != 0)
+            continue;
+        const int lock = takeLockAt(::dirfd(dir), name, false);
+        if (lock < 0)
+            continue;
+        if (stillNamed(::dirfd(dir), name, lock)) {
+            remove(::dirfd(dir), std::string(name, itemLength).c_str());
+            ::unlinkat(::dirfd(dir), name, 0);
+        }
+        ::close(lock);
+    }
+    ::closedir(dir);
+}
+
+const std::string& OwnedTempFile::Create(const char* prefix, const char* suffix, bool removeAbandoned)
+{
+    Remove();
+    // A lock name left by a cleaner that has not yet deleted it makes the file unusable: another.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::string path = CreateTempFile(prefix, suffix);
+        if (path.empty())
+            break;
+        const int lock = TakeTempLock(path + kLockSuffix, true);
+        if (lock < 0) {
+            ::unlink(path.c_str());
+            continue;
+        }
+        m_path = std::move(path);
+        m_lock = lock;
+        if (removeAbandoned)
+            RemoveAbandonedTempItems(UserTempFolder(), prefix, suffix ? suffix : "", removeFile);
+        break;
+    }
+    return m_path;
+}
+
+void OwnedTempFile::Remove()
+{
+    if (m_path.empty())
+        return;
+    ::unlink((m_path + kLockSuffix).c_str());
+    ::unlink(m_path.c_str());
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = -1;
+    m_path.clear();
 }
 
 } // namespace win32

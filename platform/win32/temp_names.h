@@ -26,4 +26,43 @@ std::string CreatePrivateTempFolder(const char* prefix);
 // file or link is ever opened in its place. Its path, or "" on failure.
 std::string CreateTempFile(const char* prefix, const char* suffix);
 
+// Owners' locks. Beside a temporary file or folder of ours lies "<its path>.lock", locked
+// while its owner lives: an item whose lock can be taken belongs to an owner that is gone.
+// An item without a lock is not ours to judge and stays (other programs share the prefixes).
+
+// The lock file at path, locked: made anew when create (it must not exist yet), else an
+// existing regular file of this user, links not followed. Its descriptor, or -1 when there is
+// none or another holds it.
+int TakeTempLock(const std::string& lockPath, bool create);
+
+// Removes one abandoned item, given the folder it lies in and its name.
+using TempItemRemover = void (*)(int folder, const char* name);
+
+// Under folder, every item named prefix, six characters, suffix whose lock can be taken and
+// is still the file at its name is handed to remove, then its lock file is deleted.
+void RemoveAbandonedTempItems(const std::string& folder, const char* prefix, const char* suffix,
+                              TempItemRemover remove);
+
+// A temporary file made as CreateTempFile makes it, with its owner's lock held while this
+// object owns it; the files of owners that are gone, of the same prefix and suffix, are
+// removed when one is made.
+class OwnedTempFile {
+public:
+    OwnedTempFile() = default;
+    ~OwnedTempFile() { Remove(); }
+    OwnedTempFile(const OwnedTempFile&) = delete;
+    OwnedTempFile& operator=(const OwnedTempFile&) = delete;
+
+    // Removes the file held, then makes a new one; its path, or "" on failure.
+    const std::string& Create(const char* prefix, const char* suffix, bool removeAbandoned = true);
+    // Deletes the lock's name first, so that a crash between the two leaves a file no one
+    // removes rather than a lock that names someone else's file; then the file, then the lock.
+    void Remove();
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    int m_lock = -1;
+};
+
 } // namespace win32

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -239,6 +243,70 @@ TEST_F(PackagePages, FullDiskIsReportedNotSucceeded)
     EXPECT_TRUE(page == E_FAIL || close == E_FAIL) << page << " " << close;
     EXPECT_EQ(close, E_FAIL);
     EXPECT_EQ(streams_in(m_folder), std::vector<std::string>());
+}
+
+// Lines enough that the stream writes while the page is drawn, not only when it ends.
+void draw_many_lines(CDWFExport& target)
+{
+    uint32_t seed = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        target.DrawLine(seed % 100000, (seed >> 8) % 100000, (seed >> 4) % 100000, (seed >> 12) % 100000);
+    }
+}
+
+// A middle page whose writes fail as on a full disk: the page fails, the pages after it end
+// as usual, and the document reports the lost page when it closes.
+TEST_F(PackagePages, MiddlePageThatFailsToEndFailsTheDocument)
+{
+    CDWFExport target;
+    ASSERT_EQ(target.Open(wide(path()).c_str(), 0, 0, 0, 0, 3), S_OK);
+    target.DrawLine(0, 0, 10, 10);
+    ASSERT_EQ(target.EndPage(), S_OK);
+    if (!export_test::fill_disk_under(target.StreamPath()))
+        GTEST_SKIP() << "no /dev/full";
+    draw_many_lines(target);
+    EXPECT_EQ(target.EndPage(), E_FAIL);
+    target.DrawLine(0, 0, 10, 10);
+    EXPECT_EQ(target.EndPage(), S_OK);
+    EXPECT_EQ(target.Close(), E_FAIL);
+    EXPECT_EQ(streams_in(m_folder), std::vector<std::string>());
+
+    // The next document through the same target starts clean.
+    ASSERT_EQ(target.Open(wide(path()).c_str(), 0, 0, 0, 0, 1), S_OK);
+    ASSERT_EQ(target.EndPage(), S_OK);
+    EXPECT_EQ(target.Close(), S_OK);
+}
+
+// A save killed with its page stream open leaves it to the next document; a stream of
+// another program under the same prefix, without a lock, stays.
+TEST_F(PackagePages, KilledSaveLeavesItsStreamToTheNext)
+{
+    const std::string foreign = m_folder.file("dwfAbc123.w2d");
+    std::fclose(std::fopen(foreign.c_str(), "wb"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static CDWFExport left; // never destroyed: the process ends as if killed
+        const bool opened = left.Open(wide(m_folder.file("killed.dwf")).c_str(), 0, 0, 0, 0, 1) == S_OK;
+        if (opened)
+            left.DrawLine(0, 0, 10, 10);
+        ::_exit(opened ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(streams_in(m_folder).size(), 2u);
+
+    CDWFExport target;
+    ASSERT_EQ(target.Open(wide(path()).c_str(), 0, 0, 0, 0, 1), S_OK);
+    const std::string own = target.StreamPath().substr(m_folder.path().size() + 1);
+    std::vector<std::string> expected = {"dwfAbc123.w2d", own};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(streams_in(m_folder), expected);
+    ASSERT_EQ(target.EndPage(), S_OK);
+    EXPECT_EQ(target.Close(), S_OK);
+    EXPECT_EQ(streams_in(m_folder), std::vector<std::string>{"dwfAbc123.w2d"});
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "tests/export/export_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -220,6 +222,27 @@ std::string export_page(TempFolder& folder, const std::function<void(CDWFExport&
     if (target.EndPage() != S_OK || target.Close() != S_OK)
         return std::string();
     return path;
+}
+
+bool fill_disk_under(const std::string& path)
+{
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0)
+        return false;
+    bool found = false;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (const dirent* e = ::readdir(dir)) {
+            char target[4096];
+            const std::string link = std::string("/proc/self/fd/") + e->d_name;
+            const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+            if (n <= 0 || std::string(target, static_cast<size_t>(n)) != path)
+                continue;
+            found = ::dup2(full, std::atoi(e->d_name)) >= 0 || found;
+        }
+        ::closedir(dir);
+    }
+    ::close(full);
+    return found;
 }
 
 } // namespace export_test

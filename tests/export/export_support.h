@@ -60,6 +60,10 @@ std::string inflate_blocks(const std::string& stream, int& blocks, std::string& 
 // and the result that ended reading.
 std::vector<std::string> read_back(const std::string& stream, WT_Result* end = nullptr);
 
+// Points this process's open descriptors of the file at path to /dev/full, so that what is
+// written to it from now on fails as on a full disk; false when there is none or no /dev/full.
+bool fill_disk_under(const std::string& path);
+
 // Open, draw, end the page, close: the package's path, or "" when a step failed.
 std::string export_page(TempFolder& folder, const std::function<void(CDWFExport&)>& draw);
 

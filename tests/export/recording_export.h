@@ -32,7 +32,11 @@ public:
         return out;
     }
 
-    HRESULT EndPage() override { return add("EndPage"); }
+    HRESULT EndPage() override
+    {
+        const HRESULT hr = add("EndPage");
+        return FAILED(endPageResult) ? endPageResult : hr;
+    }
     HRESULT Close() override { return add("Close"); }
     HRESULT SetPageExtents(double minX, double minY, double maxX, double maxY) override
     {
@@ -80,6 +84,8 @@ public:
     std::vector<BYTE> image;
     // What every operation answers.
     HRESULT result = S_OK;
+    // What EndPage answers when it is a failure.
+    HRESULT endPageResult = S_OK;
 
 private:
     HRESULT add(std::string line)

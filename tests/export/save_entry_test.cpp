@@ -5,6 +5,9 @@
 #include <cstring>
 #include <functional>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/HostObjects.h"
 #include "export/SaveStructure.h"
 #include "filter/TsFilterDWF6.h"
@@ -486,6 +489,83 @@ TEST_F(SaveFixture, ReleasedWhileOpenLeavesNothing)
     filter_->Release();
     ASSERT_EQ(com::Object<CTsFilterDWF6>::Create(&filter_), S_OK);
     EXPECT_EQ(folder_.files(), Strings{});
+}
+
+// A middle page whose writes fail as on a full disk: the container after it is refused, the
+// pages after that end as usual, and the close hands the host nothing and leaves nothing.
+TEST_F(SaveFixture, MiddlePageThatFailsToEndHandsNothingOver)
+{
+    VARIANT pages;
+    VariantInit(&pages);
+    pages.vt = VT_I4;
+    pages.lVal = 3;
+    Option(u"Pages", pages);
+    std::vector<HRESULT> made;
+    bool filled = false;
+    const Walk walk = [&](ITsSaveStructure* root) {
+        ITsSaveStructure* contents = as<ITsSaveStructure>(create(root, TS_CONTENTS), IID_ITsSaveStructure);
+        for (int i = 0; i < 4; ++i) {
+            VARIANT index;
+            VariantInit(&index);
+            IUnknown* object = nullptr;
+            made.push_back(contents->CreateObject(TS_CONTAINER, index, nullptr, &object));
+            ITsSaveStructure* c = as<ITsSaveStructure>(object, IID_ITsSaveStructure);
+            if (!c)
+                continue;
+            // The second page's stream: what is written to it from here on is lost.
+            if (i == 1) {
+                for (const std::string& name : folder_.files()) {
+                    if (ends_with(name, ".w2d"))
+                        filled = fill_disk_under(folder_.file(name));
+                }
+            }
+            ITsSaveVectorData* v = as<ITsSaveVectorData>(create(c, TS_VECTOR_BLOCK), IID_ITsSaveVectorData);
+            // Short lines scattered wide: enough that the stream writes while they are drawn.
+            uint32_t seed = 12345;
+            for (LONG k = 0; k < (i == 1 ? 4000 : 1); ++k) {
+                seed = seed * 1103515245u + 12345u;
+                const LONG x = LONG(seed % 1000000), y = LONG((seed >> 7) % 1000000);
+                v->AppendLine(x, y, x + k % 7, y + k % 5);
+            }
+            v->Release();
+            c->Release();
+        }
+        contents->Release();
+    };
+    HRESULT closed = S_OK;
+    EXPECT_EQ(Save(walk, &closed), "");
+    if (!filled)
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(made, (std::vector<HRESULT>{S_OK, S_OK, E_FAIL, S_OK}));
+    EXPECT_EQ(closed, E_FAIL);
+    EXPECT_TRUE(Out().writes.empty());
+    EXPECT_EQ(folder_.files(), Strings{});
+}
+
+// A save killed between CreateDocument and CloseDocument leaves its package and page stream
+// to the next save; files of other programs under the same prefixes, without a lock, stay.
+TEST_F(SaveFixture, KilledSaveIsClearedByTheNext)
+{
+    const Strings foreign = {"dwfAbc123.w2d", "tsdAbc123"};
+    for (const std::string& name : foreign)
+        std::fclose(std::fopen(folder_.file(name).c_str(), "wb"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        IUnknown* save = nullptr;
+        if (filter_->CreateDocument(data_, descriptor_, &save) != S_OK)
+            ::_exit(1);
+        ITsSaveStructure* root = as<ITsSaveStructure>(save, IID_ITsSaveStructure);
+        containers(1)(root);
+        ::_exit(0); // ends as if killed: nothing is released or deleted
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(folder_.files().size(), foreign.size() + 4) << "the package, the stream and their locks";
+
+    EXPECT_EQ(Save(containers(1)).substr(0, 12), "(DWF V06.00)");
+    EXPECT_EQ(folder_.files(), foreign);
 }
 
 } // namespace

@@ -107,6 +107,23 @@ INSTANTIATE_TEST_SUITE_P(Structure, PageRule,
                                            PageCase{1, 0, 1, 2}),
                          [](const auto& info) { return "Pages" + std::to_string(info.param.pages); });
 
+// A page that fails to end fails the container that ended it; the walk can go on.
+TEST_F(StructureFixture, FailedPageEndFailsTheContainer)
+{
+    Node root = Root(3);
+    Node contents = root.Child(TS_CONTENTS);
+    Node first = contents.Child(TS_CONTAINER);
+    target.endPageResult = E_FAIL;
+    VARIANT index;
+    VariantInit(&index);
+    IUnknown* made = reinterpret_cast<IUnknown*>(&target);
+    EXPECT_EQ(contents->CreateObject(TS_CONTAINER, index, nullptr, &made), E_FAIL);
+    EXPECT_EQ(made, reinterpret_cast<IUnknown*>(&target)) << "no object is handed out";
+    target.endPageResult = S_OK;
+    Node third = contents.Child(TS_CONTAINER);
+    EXPECT_EQ(Count("EndPage"), 2);
+}
+
 TEST_F(StructureFixture, SecondContentsStillBeginsWithoutEndingAPage)
 {
     Node root = Root(3);

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +107,151 @@ TEST(TempNames, TempFileIsNewEmptyAndOwnerOnly)
     EXPECT_EQ(win32::CreateTempFile("a/b", ""), "");
     EXPECT_EQ(win32::CreateTempFile("dwg", "/x"), "");
     EXPECT_EQ(win32::CreateTempFile(nullptr, ""), "");
+}
+
+// A private folder as the user's temporary folder while it lives.
+class OwnTempFolder {
+public:
+    OwnTempFolder() : m_path(win32::CreatePrivateTempFolder("owned-test-")), m_env(m_path.c_str()) {}
+    ~OwnTempFolder()
+    {
+        for (const std::string& name : names())
+            remove((m_path + "/" + name).c_str());
+        rmdir(m_path.c_str());
+    }
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        if (DIR* dir = opendir(m_path.c_str())) {
+            while (const dirent* e = readdir(dir))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    out.push_back(e->d_name);
+            closedir(dir);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    void touch(const std::string& name) const { close(open(file(name).c_str(), O_CREAT | O_WRONLY, 0600)); }
+
+private:
+    std::string m_path;
+    TmpDir m_env;
+};
+
+std::string lastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+TEST(OwnedTempFile, HoldsItsLockAndRemovesBoth)
+{
+    OwnTempFolder folder;
+    win32::OwnedTempFile file;
+    const std::string path = file.Create("tsd", "");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(file.Path(), path);
+    const std::string name = lastPart(path);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{name, name + ".lock"}));
+    EXPECT_EQ(win32::TakeTempLock(path + ".lock", false), -1) << "held while the file is owned";
+    EXPECT_EQ(win32::TakeTempLock(path + ".lock", true), -1) << "never made twice";
+
+    // A second file of the same kind leaves the live one alone.
+    {
+        win32::OwnedTempFile other;
+        ASSERT_FALSE(other.Create("tsd", "").empty());
+        EXPECT_EQ(folder.names().size(), 4u);
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{name, name + ".lock"}));
+    file.Remove();
+    EXPECT_EQ(file.Path(), "");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{});
+}
+
+// What lies in the temporary folder when a file of prefix "dwf" and suffix ".w2d" is made,
+// and whether it is gone afterwards.
+struct LeftoverCase {
+    const char* name;
+    std::vector<std::string> files;   // made empty
+    std::vector<std::string> folders; // made empty
+    std::vector<std::pair<std::string, std::string>> links;
+    std::vector<std::string> left;
+};
+
+class Leftovers : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(Leftovers, OnlyThoseWhoseLockProvesTheOwnerGone)
+{
+    OwnTempFolder folder;
+    const LeftoverCase& c = GetParam();
+    for (const std::string& f : c.files)
+        folder.touch(f);
+    for (const std::string& d : c.folders)
+        mkdir(folder.file(d).c_str(), 0700);
+    for (const auto& link : c.links)
+        ASSERT_EQ(symlink(folder.file(link.second).c_str(), folder.file(link.first).c_str()), 0);
+    {
+        win32::OwnedTempFile made;
+        ASSERT_FALSE(made.Create("dwf", ".w2d").empty());
+        std::vector<std::string> left = folder.names();
+        left.erase(std::remove_if(left.begin(), left.end(),
+                                  [&](const std::string& n) { return n.rfind(lastPart(made.Path()), 0) == 0; }),
+                   left.end());
+        EXPECT_EQ(left, c.left);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OwnedTempFile, Leftovers,
+    ::testing::Values(
+        LeftoverCase{"OwnerGone", {"dwfAbc123.w2d", "dwfAbc123.w2d.lock"}, {}, {}, {}},
+        LeftoverCase{"LockWithoutFile", {"dwfAbc123.w2d.lock"}, {}, {}, {}},
+        LeftoverCase{"NoLockStays", {"dwfAbc123.w2d", "dwfXyz789.w2d", "tsdAbc123"}, {}, {}, {"dwfAbc123.w2d", "dwfXyz789.w2d", "tsdAbc123"}},
+        LeftoverCase{"OtherSuffixOrLengthStays",
+                     {"dwfAbc123.tmp", "dwfAbc123.tmp.lock", "dwfAbc1234.w2d", "dwfAbc1234.w2d.lock"},
+                     {},
+                     {},
+                     {"dwfAbc123.tmp", "dwfAbc123.tmp.lock", "dwfAbc1234.w2d", "dwfAbc1234.w2d.lock"}},
+        LeftoverCase{"ReadersFolderStays", {"dwfAbc123.lock"}, {"dwfAbc123"}, {}, {"dwfAbc123", "dwfAbc123.lock"}},
+        LeftoverCase{"FolderUnderAFileNameStays", {"dwfAbc123.w2d.lock"}, {"dwfAbc123.w2d"}, {}, {"dwfAbc123.w2d"}},
+        LeftoverCase{"LinkedLockStays",
+                     {"target", "dwfAbc123.w2d"},
+                     {},
+                     {{"dwfAbc123.w2d.lock", "target"}},
+                     {"dwfAbc123.w2d", "dwfAbc123.w2d.lock", "target"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A lock another owner holds keeps its file, even when that owner is this process.
+TEST(OwnedTempFile, HeldLockKeepsItsFile)
+{
+    OwnTempFolder folder;
+    folder.touch("dwfAbc123.w2d");
+    const int held = win32::TakeTempLock(folder.file("dwfAbc123.w2d.lock"), true);
+    ASSERT_GE(held, 0);
+    {
+        win32::OwnedTempFile made;
+        ASSERT_FALSE(made.Create("dwf", ".w2d").empty());
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"dwfAbc123.w2d", "dwfAbc123.w2d.lock"}));
+    close(held);
+}
+
+// An owner killed while it holds its file: the next one made removes it.
+TEST(OwnedTempFile, KilledOwnersFileGoesWithTheNext)
+{
+    OwnTempFolder folder;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static win32::OwnedTempFile left;
+        _exit(left.Create("tsd", "").empty() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(folder.names().size(), 2u) << "the child left its file and lock";
+    win32::OwnedTempFile next;
+    const std::string path = next.Create("tsd", "");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{lastPart(path), lastPart(path) + ".lock"}));
 }
 
 } // namespace

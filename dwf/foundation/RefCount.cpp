@@ -2,6 +2,16 @@
 
 namespace DWFUtil {
 
+RefCount::RefCount() = default;
+
+RefCount::RefCount(const RefCount& other) : m_count(other.m_count) {}
+
+RefCount& RefCount::operator=(const RefCount& other)
+{
+    m_count = other.m_count;
+    return *this;
+}
+
 RefCount::~RefCount() = default;
 
 void RefCount::DecRef() { --m_count; }

@@ -7,13 +7,10 @@ namespace DWFUtil {
 
 class RefCount {
 public:
-    RefCount() = default;
-    RefCount(const RefCount& other) : m_count(other.m_count) {}
-    RefCount& operator=(const RefCount& other)
-    {
-        m_count = other.m_count;
-        return *this;
-    }
+    // Out of line, so that the module can export them. A copy takes the other's count.
+    RefCount();
+    RefCount(const RefCount& other);
+    RefCount& operator=(const RefCount& other);
     virtual ~RefCount();
 
     virtual void DecRef();

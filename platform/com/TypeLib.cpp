@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/com/ComRuntime.h"
+#include "platform/com/Resources.h"
 #include "platform/com/WideText.h"
 #include "platform/win32/registry.h"
 
@@ -45,7 +46,40 @@ LONG setString(HKEY parent, const std::u16string& subKey, const WCHAR* name, con
 
 HRESULT result(LONG r) { return r == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(r); }
 
+// Interfaces are what the marshaller is registered for; coclasses, enums and records get no key.
+bool isInterface(const TypeLibEntry& entry)
+{
+    return (entry.kind == TypeKind::Interface || entry.kind == TypeKind::DispInterface) && entry.guid;
+}
+
 } // namespace
+
+const TypeLibrary* ModuleTypeLibrary(win32::HINSTANCE module)
+{
+    auto* resource = static_cast<const TypeLibrary* const*>(FindModuleResource(module, kTypeLibraryResourceSymbol));
+    return resource ? *resource : nullptr;
+}
+
+HRESULT GetDefaultSourceInterface(const TypeLibrary& library, REFCLSID clsid, IID* iid)
+{
+    if (!iid)
+        return E_POINTER;
+    *iid = GUID{};
+    for (size_t i = 0; i < library.entryCount; ++i) {
+        const TypeLibEntry& entry = library.entries[i];
+        if (entry.kind != TypeKind::CoClass || !entry.guid || *entry.guid != clsid)
+            continue;
+        constexpr int kDefaultSource = IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE;
+        for (size_t j = 0; j < entry.implTypeCount; ++j) {
+            if ((entry.implTypes[j].flags & kDefaultSource) == kDefaultSource && entry.implTypes[j].iid) {
+                *iid = *entry.implTypes[j].iid;
+                return S_OK;
+            }
+        }
+        return E_FAIL;
+    }
+    return TYPE_E_ELEMENTNOTFOUND;
+}
 
 HRESULT RegisterTypeLib(const TypeLibrary& lib, const char16_t* modulePath)
 {
@@ -65,9 +99,11 @@ HRESULT RegisterTypeLib(const TypeLibrary& lib, const char16_t* modulePath)
             r = setString(HKEY_CLASSES_ROOT, verKey + u"\\FLAGS", nullptr, u"0");
         if (r == ERROR_SUCCESS)
             r = setString(HKEY_CLASSES_ROOT, verKey + u"\\HELPDIR", nullptr, folder);
-        for (size_t i = 0; r == ERROR_SUCCESS && i < lib.interfaceCount; ++i) {
-            const TypeLibInterface& itf = lib.interfaces[i];
-            std::u16string key = u"Interface\\" + guidText(*itf.iid);
+        for (size_t i = 0; r == ERROR_SUCCESS && i < lib.entryCount; ++i) {
+            const TypeLibEntry& itf = lib.entries[i];
+            if (!isInterface(itf))
+                continue;
+            std::u16string key = u"Interface\\" + guidText(*itf.guid);
             r = setString(HKEY_CLASSES_ROOT, key, nullptr, std::u16string(WideView(itf.name)));
             if (r == ERROR_SUCCESS)
                 r = setString(HKEY_CLASSES_ROOT, key + u"\\ProxyStubClsid32", nullptr, kTypeLibMarshaler);
@@ -87,8 +123,10 @@ HRESULT UnRegisterTypeLib(const TypeLibrary& lib)
     if (!lib.libid)
         return E_INVALIDARG;
     try {
-        for (size_t i = 0; i < lib.interfaceCount; ++i) {
-            std::u16string key = u"Interface\\" + guidText(*lib.interfaces[i].iid);
+        for (size_t i = 0; i < lib.entryCount; ++i) {
+            if (!isInterface(lib.entries[i]))
+                continue;
+            std::u16string key = u"Interface\\" + guidText(*lib.entries[i].guid);
             LONG r = RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
             if (r != ERROR_SUCCESS && r != ERROR_FILE_NOT_FOUND)
                 return result(r);

@@ -4,6 +4,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/HostEngine.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/com/ErrorInfo.h"
@@ -40,6 +44,23 @@ const char kFilterEntry[] =
 
 class ModuleRegistration : public tsf_test::TempRegistry {};
 
+// The names of the interface keys, sorted.
+std::vector<std::string> interfaceKeyNames(const std::string& text)
+{
+    std::vector<std::string> names;
+    const std::string head = "[HKCR\\Interface\\{";
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+        const size_t end = text.find("]\n", at);
+        if (text.find('\\', at + head.size()) < end)
+            continue; // a subkey
+        const size_t value = end + 2;
+        if (text.compare(value, 3, "@=\"") == 0)
+            names.push_back(text.substr(value + 3, text.find('"', value + 3) - value - 3));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The registry without the type library's keys.
 std::string withoutTypeLibrary(const std::string& text)
 {
@@ -69,6 +90,11 @@ TEST_F(ModuleRegistration, RegisterWritesTheClassKeysAndTheFilterEntry)
     EXPECT_NE(text.find("\\1.0\\409\\win32]\n@=\"" + std::string(TSF_FILTER_MODULE) + "\""), std::string::npos);
     EXPECT_NE(text.find("[HKCR\\Interface\\{74245F7B-0521-4E28-8AA0-8C9C8EA3AC79}]\n@=\"ITsFilter\""),
               std::string::npos);
+    // One key per interface of the library; its classes, enums and records get none.
+    EXPECT_EQ(interfaceKeyNames(text),
+              (std::vector<std::string>{"ITsDataObject", "ITsDescriptorNative", "ITsDocument", "ITsFilter",
+                                        "ITsFilterSave", "ITsFilters", "ITsSaveRasterData", "ITsSaveStructure",
+                                        "ITsSaveVectorData", "ITsSaveVectorDataD", "_ITsFilterEvents"}));
 }
 
 TEST_F(ModuleRegistration, RegisteringTwiceWritesTheKeysAnew)

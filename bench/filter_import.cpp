@@ -2,7 +2,8 @@
 // changes) through the filter's OpenDocument and GetNode into a host whose vector block only
 // counts calls, beside the W2D toolkit's own read of the same stream with default actions.
 // import_over_read is the import's time over the read's, both measured in this run. Beside
-// them, every node of a package of many small pages imported one GetNode at a time.
+// them, every node of a package of many small pages imported one GetNode at a time, and the
+// archive open each of those calls pays.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "dwf/foundation/zip/ZipReader.h"
 #include "engine/HostEngine.h"
 #include "filter/TsFilterDWF6.h"
 #include "platform/win32/temp_names.h"
@@ -266,14 +268,20 @@ VARIANT PageName(int page)
     return v;
 }
 
+// Pages of four polylines each.
+tsf_sample::PageOptions smallPage()
+{
+    tsf_sample::PageOptions small;
+    small.polylines = 4;
+    return small;
+}
+
 // Every node of the package, one GetNode each: the per-page figure should not grow with
 // the page count.
 void BM_ImportEveryPage(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
-    tsf_sample::PageOptions small;
-    small.polylines = 4;
-    const Drawing input(small, pages);
+    const Drawing input(smallPage(), pages);
     if (!input.written) {
         state.SkipWithError("the package could not be written");
         return;
@@ -305,10 +313,44 @@ void BM_ImportEveryPage(benchmark::State& state)
     data->Release();
 }
 
+// What each of those GetNode calls pays for the package's directory: opening the archive,
+// which indexes every member name, and closing it.
+void BM_OpenEveryPagePackage(benchmark::State& state)
+{
+    const Drawing input(smallPage(), static_cast<int>(state.range(0)));
+    if (!input.written) {
+        state.SkipWithError("the package could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        ZipReader* archive = ZipReaderOpen(input.package.c_str());
+        if (!archive) {
+            state.SkipWithError("the package did not open");
+            break;
+        }
+        ZipGlobalInfo info{};
+        ZipReaderGetGlobalInfo(archive, &info);
+        state.counters["members"] = info.entryCount;
+        ZipReaderClose(archive);
+    }
+}
+
 // Both in one run, so the ratio compares like with like.
 BENCHMARK(BM_ImportThroughFilter)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_ToolkitRead)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
-BENCHMARK(BM_ImportEveryPage)->Unit(benchmark::kMillisecond)->Arg(250)->Arg(1000)->Iterations(1);
+BENCHMARK(BM_ImportEveryPage)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(250)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenEveryPagePackage)
+    ->Unit(benchmark::kMicrosecond)
+    ->Arg(250)
+    ->Arg(1000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

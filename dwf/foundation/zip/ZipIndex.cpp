@@ -11,91 +11,188 @@ namespace {
 
 constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kCentralHeaderSize = 46;
+constexpr uint32_t kUtf8Flag = 0x800;
 constexpr size_t kKeptNameLength = 255;
+// Code page 437 takes up to three UTF-8 bytes a byte; room for all but the terminator.
+constexpr size_t kUtf8NameRoom = kKeptNameLength * 3;
 constexpr uint32_t kMostEntries = 0xFFFF;
+constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
 
-std::string folded(const std::string& name)
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHigh = 0x8080808080808080ull;
+constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+char folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+
+char asBackslash(char c) { return c == '/' ? '\\' : c; }
+
+// 0x80 in every byte of x that is zero, 0 elsewhere.
+uint64_t zeroBytes(uint64_t x) { return ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh); }
+
+// Eight name bytes as they compare without letter case: '/' made '\', 'a' to 'z' made upper
+// case, every other byte kept.
+uint64_t comparedWord(uint64_t w)
 {
-    std::string key(name);
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 0x20);
-    return key;
+    w ^= (zeroBytes(w ^ (kOnes * '/')) >> 7) * ('/' ^ '\\');
+    const uint64_t low = w & ~kHigh;
+    const uint64_t atLeastA = low + kOnes * (0x80 - 'a');
+    const uint64_t pastZ = low + kOnes * (0x7F - 'z');
+    return w ^ ((atLeastA & ~pastZ & ~w & kHigh) >> 2);
 }
 
-bool byKey(const ZipIndex::Entry& a, const ZipIndex::Entry& b)
+bool littleEndian()
 {
-    const int c = a.key.compare(b.key);
-    return c < 0 || (c == 0 && a.index < b.index);
+    const uint16_t one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
+
+struct NameHash {
+    uint32_t hash;
+    bool ascii;
+};
+
+NameHash hashName(const char* name, size_t length)
+{
+    uint64_t h = length * kMultiplier;
+    uint64_t seen = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, name + i, 8);
+        seen |= w;
+        h = (h ^ comparedWord(w)) * kMultiplier;
+    }
+    if (i < length) {
+        // The last eight bytes in one load where the name has them, the bytes hashed already
+        // shifted out; the same value as the tail copied into a cleared word.
+        uint64_t w = 0;
+        if (length >= 8) {
+            std::memcpy(&w, name + length - 8, 8);
+            w = littleEndian() ? w >> (8 * (8 - (length - i))) : w << (8 * (8 - (length - i)));
+        } else {
+            std::memcpy(&w, name + i, length - i);
+        }
+        seen |= w;
+        h = (h ^ comparedWord(w)) * kMultiplier;
+    }
+    h ^= h >> 29;
+    h *= kMultiplier;
+    return NameHash{static_cast<uint32_t>(h >> 32), (seen & kHigh) == 0};
+}
+
+void skipSeparators(const char*& name, size_t& length)
+{
+    while (length > 0 && isSeparator(*name)) {
+        ++name;
+        --length;
+    }
+}
+
+bool sameName(const char* a, const char* b, size_t length, bool exact)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const char ca = asBackslash(a[i]);
+        const char cb = asBackslash(b[i]);
+        if (exact ? ca != cb : folded(ca) != folded(cb))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
-std::string ZipIndex::normalise(const char* name, size_t length)
+const char* ZipIndex::nameOf(const Slot& slot) const
 {
-    size_t skip = 0;
-    while (skip < length && (name[skip] == '/' || name[skip] == '\\'))
-        ++skip;
-    std::string out(name + skip, length - skip);
-    for (char& c : out)
-        if (c == '/')
-            c = '\\';
-    return out;
+    return slot.decoded ? m_decoded.data() + slot.nameStart
+                        : reinterpret_cast<const char*>(m_directory.data()) + slot.nameStart;
 }
 
 int ZipIndex::build(FILE* file, uint64_t bytesBefore, uint64_t offset, uint64_t size, uint32_t count)
 {
-    m_entries.clear();
+    m_decoded.clear();
+    m_slots.clear();
+    m_buckets.clear();
     // The directory lies before the end record, inside the file: reading it whole costs no
-    // more than the file's own size.
-    std::vector<unsigned char> directory(static_cast<size_t>(size));
-    if (!ZipBytes::readAt(file, bytesBefore + offset, directory.data(), directory.size()))
+    // more than the file's own size. Its names are kept where they lie.
+    m_directory.assign(static_cast<size_t>(size), 0);
+    if (!ZipBytes::readAt(file, bytesBefore + offset, m_directory.data(), m_directory.size()))
         return ZipIoError;
-    m_entries.reserve(count);
+    m_slots.reserve(count);
     // Headers beyond the count are walked too, only to tell a count that has wrapped.
     uint64_t at = 0;
     uint64_t headers = 0;
-    while (at + kCentralHeaderSize <= directory.size()) {
-        const unsigned char* h = directory.data() + at;
+    while (at + kCentralHeaderSize <= m_directory.size()) {
+        const unsigned char* h = m_directory.data() + at;
         if (ZipBytes::get(h, 4) != kCentralSignature)
             break;
         const uint32_t nameLength = ZipBytes::get(h + 28, 2);
         const size_t kept = std::min<size_t>(nameLength, kKeptNameLength);
         if (headers < count) {
-            if (at + kCentralHeaderSize + kept > directory.size())
+            if (at + kCentralHeaderSize + kept > m_directory.size())
                 break;
-            // Searched names are UTF-8; so is the stored one when its flag says so.
-            char utf8[kKeptNameLength * 3];
-            const size_t length = ZipReaderNameToUtf8(ZipBytes::get(h + 8, 2),
-                                                      reinterpret_cast<const char*>(h + kCentralHeaderSize), kept,
-                                                      utf8, sizeof utf8);
-            Entry e;
-            e.name = normalise(utf8, length);
-            e.key = folded(e.name);
-            e.index = static_cast<uint32_t>(headers);
-            e.position = offset + at;
-            m_entries.push_back(std::move(e));
+            const uint32_t flag = ZipBytes::get(h + 8, 2);
+            const char* stored = reinterpret_cast<const char*>(h + kCentralHeaderSize);
+            const char* name = stored;
+            size_t length = kept;
+            skipSeparators(name, length);
+            NameHash hashed = hashName(name, length);
+            Slot slot;
+            slot.decoded = false;
+            slot.nameStart = static_cast<uint32_t>(name - reinterpret_cast<const char*>(m_directory.data()));
+            if (!hashed.ascii && !(flag & kUtf8Flag)) {
+                // Searched names are UTF-8; a stored name not flagged as such may need decoding.
+                const size_t start = m_decoded.size();
+                m_decoded.resize(start + kUtf8NameRoom);
+                const size_t utf8 = ZipReaderNameToUtf8(flag, stored, kept, m_decoded.data() + start, kUtf8NameRoom);
+                const char* text = m_decoded.data() + start;
+                length = utf8;
+                skipSeparators(text, length);
+                m_decoded.resize(start + utf8);
+                slot.decoded = true;
+                slot.nameStart = static_cast<uint32_t>(text - m_decoded.data());
+                hashed = hashName(text, length);
+            }
+            slot.entry.index = static_cast<uint32_t>(headers);
+            slot.entry.position = offset + at;
+            slot.nameLength = static_cast<uint32_t>(length);
+            slot.hash = hashed.hash;
+            slot.next = kNoSlot;
+            m_slots.push_back(slot);
         }
         ++headers;
         at += kCentralHeaderSize + nameLength + ZipBytes::get(h + 30, 2) + ZipBytes::get(h + 32, 2);
     }
     if (headers > kMostEntries) {
-        m_entries.clear();
+        m_slots.clear();
         return ZipUnsupported;
     }
-    std::sort(m_entries.begin(), m_entries.end(), byKey);
+    size_t buckets = 16;
+    while (buckets < m_slots.size() * 2)
+        buckets *= 2;
+    m_buckets.assign(buckets, kNoSlot);
+    // Linked from the last slot back, so that each chain runs in directory order.
+    for (size_t i = m_slots.size(); i-- > 0;) {
+        uint32_t& first = m_buckets[m_slots[i].hash & (buckets - 1)];
+        m_slots[i].next = first;
+        first = static_cast<uint32_t>(i);
+    }
     return ZipOk;
 }
 
 const ZipIndex::Entry* ZipIndex::find(const char* name, size_t length, int caseMode) const
 {
-    const std::string wanted = normalise(name, length);
-    Entry probe;
-    probe.key = folded(wanted);
-    probe.index = 0;
-    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), probe, byKey);
-    for (; it != m_entries.end() && it->key == probe.key; ++it)
-        if (caseMode != 1 || it->name == wanted)
-            return &*it;
+    if (m_buckets.empty())
+        return nullptr;
+    skipSeparators(name, length);
+    const uint32_t hash = hashName(name, length).hash;
+    for (uint32_t i = m_buckets[hash & (m_buckets.size() - 1)]; i != kNoSlot; i = m_slots[i].next) {
+        const Slot& s = m_slots[i];
+        if (s.hash == hash && s.nameLength == length && sameName(nameOf(s), name, length, caseMode == 1))
+            return &s.entry;
+    }
     return nullptr;
 }

@@ -1,16 +1,16 @@
 #pragma once
-// The central directory as a table sorted by normalised name, built once per archive, so
-// that finding a member costs the same for the first entry and the last.
+// The central directory as a hash table over normalised names, built once per archive, so
+// that finding a member costs the same for the first entry and the last. Building it costs
+// one read of the directory and one pass over its names, eight bytes a step: names are not
+// copied unless they need decoding, and nothing is sorted.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 class ZipIndex {
 public:
     struct Entry {
-        std::string key;    // normalised, 'a' to 'z' folded to upper case, cut to 255 bytes
-        std::string name;   // normalised, letter case kept
         uint32_t index;     // position in the directory
         uint64_t position;  // of the central header, from the archive's start
     };
@@ -20,12 +20,25 @@ public:
     // can say; ZipIoError when it cannot be read.
     int build(FILE* file, uint64_t bytesBefore, uint64_t offset, uint64_t size, uint32_t count);
 
-    // The entry that a walk from the first would find first, or null.
+    // The entry that a walk from the first would find first, or null. Names compare with
+    // leading separators dropped and '/' taken as '\'; case mode 1 exactly, others with 'a' to
+    // 'z' folded to upper case. A stored name counts its first 255 bytes only, as UTF-8.
     const Entry* find(const char* name, size_t length, int caseMode) const;
 
-    // Leading separators dropped, every '/' made '\'.
-    static std::string normalise(const char* name, size_t length);
-
 private:
-    std::vector<Entry> m_entries;
+    struct Slot {
+        Entry entry;
+        uint32_t nameStart;  // leading separators dropped
+        uint32_t nameLength;
+        bool decoded;        // the name lies in m_decoded, else in m_directory
+        uint32_t hash;       // of the name as it compares without letter case
+        uint32_t next;       // the next slot of the same bucket, in directory order
+    };
+
+    const char* nameOf(const Slot& slot) const;
+
+    std::vector<unsigned char> m_directory;
+    std::vector<char> m_decoded; // UTF-8 of names stored in code page 437
+    std::vector<Slot> m_slots;
+    std::vector<uint32_t> m_buckets; // first slot of each chain; the mask is size - 1
 };

@@ -1,5 +1,7 @@
 #include "dwf/foundation/zip/ZipReader.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint32_t kUtf8Flag = 0x800;
@@ -65,8 +67,7 @@ size_t ZipReaderNameToUtf8(uint32_t flag, const char* stored, size_t length, cha
     } else if ((flag & kUtf8Flag) || isUtf8(s, length)) {
         // Earlier writers stored UTF-8 without the flag; such names read as they did.
         n = length < outSize - 1 ? length : outSize - 1;
-        for (size_t i = 0; i < n; ++i)
-            out[i] = stored[i];
+        std::memcpy(out, stored, n);
         length = 0;
     }
     for (size_t i = 0; i < length; ++i) {

@@ -376,6 +376,38 @@ TEST_F(ZipReaderFile, EqualNamesFindTheFirstAndTheWalkGoesOnFromTheFound)
     ZipReaderClose(reader);
 }
 
+// Names of 1 to 24 bytes put each letter and separator at every place of the eight-byte steps
+// names are hashed in and of the tail behind them; each is found under either letter case and
+// either separator, and only itself.
+TEST_F(ZipReaderFile, NamesOfEveryLengthAreFoundUnderEitherCaseAndSeparator)
+{
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz/\\";
+    std::vector<Member> members;
+    for (size_t n = 1; n <= 24; ++n) {
+        std::string name;
+        for (size_t i = 0; i < n; ++i)
+            name += alphabet[(i + n) % alphabet.size()];
+        members.push_back(Member{name, name, 0, "", "", ""});
+    }
+    ZipReader* reader = ZipReaderOpen(put(ziptest::buildArchive(members, kPrefix)).c_str());
+    ASSERT_NE(reader, nullptr);
+    for (const Member& m : members) {
+        std::string swapped = m.name;
+        std::string upper = m.name;
+        for (size_t i = 0; i < m.name.size(); ++i) {
+            const char c = m.name[i];
+            swapped[i] = c == '/' ? '\\' : c == '\\' ? '/' : c;
+            upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : swapped[i];
+        }
+        EXPECT_EQ(ZipReaderLocateEntry(reader, upper.c_str(), 0), 0) << upper;
+        EXPECT_EQ(currentName(reader), m.name);
+        EXPECT_EQ(ZipReaderLocateEntry(reader, swapped.c_str(), 1), 0) << swapped;
+        EXPECT_EQ(currentName(reader), m.name);
+        EXPECT_EQ(ZipReaderLocateEntry(reader, upper.c_str(), 1), -100) << upper;
+    }
+    ZipReaderClose(reader);
+}
+
 // Archives beyond what the reader reads are refused with their own code and a line saying why.
 struct RefusedCase {
     const char* what;
@@ -520,7 +552,8 @@ TEST_F(ZipReaderFile, NamesAreLocatedByTheirText)
     std::vector<Member> members = {Member{"dir\\caf\x82.w2d", "437", 0, "", "", ""},
                                    Member{"\xE6\x97\xA5\\a.xml", "flagged", 0, "", "", ""},
                                    Member{"\xE2\x82\xAC.txt", "unflagged", 0, "", "", ""},
-                                   Member{"x\x82", "flagged, not UTF-8", 0, "", "", ""}};
+                                   Member{"x\x82", "flagged, not UTF-8", 0, "", "", ""},
+                                   Member{"\\lead\x82", "437 rooted", 0, "", "", ""}};
     std::string archive = ziptest::buildArchive(members, kPrefix);
     // Set bit 11 on the second and fourth central headers.
     size_t central = ziptest::getLE(archive, archive.size() - 22 + 16, 4);
@@ -542,6 +575,7 @@ TEST_F(ZipReaderFile, NamesAreLocatedByTheirText)
         {"\xE2\x82\xAC.txt", 0, "unflagged"},
         {"x\xC3\xA9", -100, ""},
         {"x\x82", 0, "flagged, not UTF-8"},
+        {"lead\xC3\xA9", 0, "437 rooted"},
     };
     for (const Row& r : rows) {
         ASSERT_EQ(ZipReaderLocateEntry(reader, r.wanted, 0), r.result) << r.wanted;

@@ -281,9 +281,9 @@ WT_Result WT_File::default_close(WT_File& file)
     std::FILE* handle = handle_of(file);
     if (!handle)
         return WT_Result::Not_Open;
-    std::fclose(handle);
     file.m_stream_handle = nullptr;
-    return WT_Result::Ok;
+    // Buffered bytes are written here: a disk that fills now must fail the close, not cut the stream.
+    return std::fclose(handle) == 0 ? WT_Result::Ok : WT_Result::Write_Failed;
 }
 
 WT_Result WT_File::default_read(WT_File& file, int desired, int& bytes_read, void* buffer)

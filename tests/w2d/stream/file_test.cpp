@@ -130,6 +130,20 @@ TEST(DefaultActions, OpeningTwiceIsAlreadyOpen)
     std::remove(path.c_str());
 }
 
+// The bytes still buffered at close reach the disk only there: a full disk fails the close.
+TEST(DefaultActions, CloseOnAFullDiskFails)
+{
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    WT_File file;
+    file.set_filename("/dev/full");
+    file.set_file_mode(WT_File::File_Write);
+    ASSERT_EQ(file.open(), WT_Result::Ok);
+    ASSERT_EQ(WT_Color(9, 8, 7).serialize(file), WT_Result::Ok);
+    EXPECT_EQ(file.close(), WT_Result::Write_Failed);
+    EXPECT_EQ(file.close(), WT_Result::Ok);
+}
+
 // Names beyond 8-bit text open by their UTF-8 spelling instead of being refused.
 TEST(DefaultActions, WideFileNameIsWrittenAndReadThroughUtf8)
 {

@@ -16,7 +16,7 @@ endif()
 set_target_properties(${tsf_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${lib_from_bin}")
 set_target_properties(TsFilter_DWF6 PROPERTIES INSTALL_RPATH "$ORIGIN")
 
-install(TARGETS platform tsf_com_runtime w2d dwf_foundation dwf_package tsf_dwf TsFilter_DWF6 ${tsf_programs}
+install(TARGETS tsf_platform tsf_com_runtime tsf_w2d tsf_dwf_foundation tsf_dwf_package tsf_dwf TsFilter_DWF6 ${tsf_programs}
   EXPORT TsFilterDWF6Targets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

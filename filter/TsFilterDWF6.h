@@ -2,6 +2,7 @@
 // CTsFilterDWF6: the filter object the host creates to open a drawing (ITsFilter) and to save
 // one (ITsFilterSave). It carries the import context the W2D callbacks share and fires its
 // events through one connection point.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ protected:
 constexpr LONG TS_INPUT_PACKAGE = 0;
 constexpr LONG TS_INPUT_BARE_W2D = 1;
 
+class ZipIndex;
 namespace DWFUtil {
 class String;
 } // namespace DWFUtil
@@ -124,6 +126,9 @@ private:
     // The descriptor member of each page (UTF-8), in page order, from the first pass: later
     // nodes of the same input find their page without reading the manifest again.
     std::vector<std::string> m_pageDescriptors;
+    // The package's directory as the last reader indexed it: the next reader takes it when the
+    // directory's bytes have not changed, and indexes a changed one anew.
+    std::shared_ptr<const ZipIndex> m_packageDirectory;
     int32_t m_filePasswordKnown = 0;
     std::u16string m_filePassword; // kept whole; wiped when replaced or destroyed
     void* m_embeddedFonts[TS_MAX_EMBEDDED_FONTS + 1] = {};

@@ -314,9 +314,10 @@ HRESULT CTsFilterDWF6::ReadManifestWithPassword(NodeLoad& load)
 {
     const DWFUtil::String path(load.inputPath.c_str());
     load.reader.reset(new (std::nothrow) DWFEPlot::EPlotDwfReader(
-        path, DWFUtil::String(m_filePasswordKnown ? m_filePassword.c_str() : u"")));
+        path, DWFUtil::String(m_filePasswordKnown ? m_filePassword.c_str() : u""), m_packageDirectory));
     if (!load.reader)
         return E_OUTOFMEMORY;
+    m_packageDirectory = load.reader->directory();
     if (!m_firstPassPending)
         return S_OK;
     const int32_t code = ReadManifest(*load.reader);
@@ -341,7 +342,8 @@ HRESULT CTsFilterDWF6::ReadManifestWithPassword(NodeLoad& load)
     m_filePassword.swap(given);
     m_filePasswordKnown = 1;
 
-    load.reader.reset(new (std::nothrow) DWFEPlot::EPlotDwfReader(path, DWFUtil::String(m_filePassword.c_str())));
+    load.reader.reset(
+        new (std::nothrow) DWFEPlot::EPlotDwfReader(path, DWFUtil::String(m_filePassword.c_str()), m_packageDirectory));
     if (!load.reader)
         return E_OUTOFMEMORY;
     return ReadManifest(*load.reader) == 0 ? S_OK : E_FAIL;
@@ -398,6 +400,7 @@ void CTsFilterDWF6::ResetPackageState()
     m_pageCount = 0;
     m_pageNames.clear();
     m_pageDescriptors.clear();
+    m_packageDirectory.reset();
     WipePassword();
     m_filePasswordKnown = 0;
 }

@@ -19,8 +19,9 @@ DWFUtil::String withoutSeparator(const DWFUtil::String& name)
 
 } // namespace
 
-EPlotDwfReader::EPlotDwfReader(const DWFUtil::String& fileName, const DWFUtil::String& password)
-    : DwfReader(fileName, password)
+EPlotDwfReader::EPlotDwfReader(const DWFUtil::String& fileName, const DWFUtil::String& password,
+                               const std::shared_ptr<const ZipIndex>& knownDirectory)
+    : DwfReader(fileName, password, knownDirectory)
 {
     DWFManifest::Interface* ePlot = new (std::nothrow) DWFManifest::Interface(DWFManifest::EPlotInterface());
     if (!ePlot)

@@ -15,7 +15,8 @@ namespace DWFEPlot {
 class EPlotDwfReader : public DWFReader::DwfReader {
 public:
     // Also lists the ePlot interface among the reader's interfaces.
-    EPlotDwfReader(const DWFUtil::String& fileName, const DWFUtil::String& password);
+    EPlotDwfReader(const DWFUtil::String& fileName, const DWFUtil::String& password,
+                   const std::shared_ptr<const ZipIndex>& knownDirectory = nullptr);
     ~EPlotDwfReader() override;
 
     void setRootBuilder(const DWFXmlBuilder::XmlBuilderRef& builder) override;

@@ -58,7 +58,8 @@ int32_t DetectDwfStreamType(const unsigned char* b, unsigned& version)
     return version >= 600 ? W2dStream : UnknownStream;
 }
 
-DwfReader::DwfReader(const DWFUtil::String& fileName, const DWFUtil::String& password)
+DwfReader::DwfReader(const DWFUtil::String& fileName, const DWFUtil::String& password,
+                     const std::shared_ptr<const ZipIndex>& knownDirectory)
     : m_fileName(fileName), m_password(password)
 {
     win32::ProcessCriticalSection();
@@ -68,7 +69,7 @@ DwfReader::DwfReader(const DWFUtil::String& fileName, const DWFUtil::String& pas
     m_interfaces = DWFManifest::InterfacesRef(interfaces);
     if (!fileName.isEmpty()) {
         int why = ZipOk;
-        m_archive = ZipReaderOpenChecked(fileName.toUtf8(), &why);
+        m_archive = ZipReaderOpenChecked(fileName.toUtf8(), &why, knownDirectory);
         if (!m_archive)
             throw why == ZipUnsupported ? DWF::DwfResult::UnsupportedArchive : DWF::DwfResult::FileOpenFailed;
         struct stat st;

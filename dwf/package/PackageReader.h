@@ -48,8 +48,11 @@ public:
         LocalWriteState = 9,
     };
 
-    // Opens the archive unless fileName is empty (no archive: -4 thrown).
-    DwfReader(const DWFUtil::String& fileName, const DWFUtil::String& password);
+    // Opens the archive unless fileName is empty (no archive: -4 thrown). knownDirectory, the
+    // directory() of an earlier reader of the file, spares indexing a directory that is still
+    // the same bytes; a changed one is indexed anew.
+    DwfReader(const DWFUtil::String& fileName, const DWFUtil::String& password,
+              const std::shared_ptr<const ZipIndex>& knownDirectory = nullptr);
     ~DwfReader() override;
     DwfReader(const DwfReader&) = delete;
     DwfReader& operator=(const DwfReader&) = delete;
@@ -121,6 +124,8 @@ public:
     bool readSourceChunk() { return false; }
 
     const DWFUtil::String& fileName() const { return m_fileName; }
+    // The archive's directory index, for the next reader of the same file; null without one.
+    std::shared_ptr<const ZipIndex> directory() const { return ZipReaderIndex(m_archive); }
     uint64_t bytesInLocalCopy() const { return m_localBytes; }
 
 protected:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "dwf/foundation/zip/ZipBytes.h"
 #include "dwf/foundation/zip/ZipReader.h"
@@ -13,7 +14,8 @@ constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kCentralHeaderSize = 46;
 constexpr uint32_t kUtf8Flag = 0x800;
 constexpr size_t kKeptNameLength = 255;
-// Code page 437 takes up to three UTF-8 bytes a byte; room for all but the terminator.
+// Code page 437 takes up to three UTF-8 bytes a byte; a name of 255 such bytes loses its
+// last character to the terminator.
 constexpr size_t kUtf8NameRoom = kKeptNameLength * 3;
 constexpr uint32_t kMostEntries = 0xFFFF;
 constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
@@ -111,16 +113,26 @@ const char* ZipIndex::nameOf(const Slot& slot) const
                         : reinterpret_cast<const char*>(m_directory.data()) + slot.nameStart;
 }
 
-int ZipIndex::build(FILE* file, uint64_t bytesBefore, uint64_t offset, uint64_t size, uint32_t count)
+bool ZipIndex::readDirectory(FILE* file, uint64_t position, uint64_t size, std::vector<unsigned char>& directory)
+{
+    directory.resize(static_cast<size_t>(size));
+    return ZipBytes::readAt(file, position, directory.data(), directory.size());
+}
+
+bool ZipIndex::describes(const std::vector<unsigned char>& directory, uint64_t offset, uint32_t count) const
+{
+    return offset == m_offset && count == m_count && directory == m_directory;
+}
+
+int ZipIndex::build(std::vector<unsigned char> directory, uint64_t offset, uint32_t count)
 {
     m_decoded.clear();
     m_slots.clear();
     m_buckets.clear();
-    // The directory lies before the end record, inside the file: reading it whole costs no
-    // more than the file's own size. Its names are kept where they lie.
-    m_directory.assign(static_cast<size_t>(size), 0);
-    if (!ZipBytes::readAt(file, bytesBefore + offset, m_directory.data(), m_directory.size()))
-        return ZipIoError;
+    // The names are kept where they lie.
+    m_directory = std::move(directory);
+    m_offset = offset;
+    m_count = count;
     m_slots.reserve(count);
     // Headers beyond the count are walked too, only to tell a count that has wrapped.
     uint64_t at = 0;

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -61,7 +63,7 @@ struct ZipReader {
     ZipEntryInfo info;
     uint64_t localHeaderOffset;
     ZipReaderEntryState* entry;
-    ZipIndex index;
+    std::shared_ptr<const ZipIndex> index;
 };
 
 namespace {
@@ -200,10 +202,22 @@ bool hasZip64Locator(FILE* file, uint64_t endPosition)
            ZipBytes::get(locator, 4) == kLocatorSignature;
 }
 
-int buildIndex(ZipReader* r)
+// A known index of the same directory bytes is taken as it is; any other is built anew.
+int buildIndex(ZipReader* r, const std::shared_ptr<const ZipIndex>& known)
 {
     try {
-        return r->index.build(r->file, r->bytesBefore, r->centralOffset, r->centralSize, r->global.entryCount);
+        std::vector<unsigned char> directory;
+        if (!ZipIndex::readDirectory(r->file, r->bytesBefore + r->centralOffset, r->centralSize, directory))
+            return ZipIoError;
+        if (known && known->describes(directory, r->centralOffset, r->global.entryCount)) {
+            r->index = known;
+            return ZipOk;
+        }
+        std::shared_ptr<ZipIndex> made = std::make_shared<ZipIndex>();
+        const int built = made->build(std::move(directory), r->centralOffset, r->global.entryCount);
+        if (built == ZipOk)
+            r->index = std::move(made);
+        return built;
     } catch (const std::bad_alloc&) {
         return ZipInternalError;
     }
@@ -213,7 +227,7 @@ int locateInIndex(ZipReader* reader, const char* name, size_t length, int caseMo
 {
     const ZipIndex::Entry* found = nullptr;
     try {
-        found = reader->index.find(name, length, caseMode);
+        found = reader->index->find(name, length, caseMode);
     } catch (const std::bad_alloc&) {
         return ZipInternalError;
     }
@@ -240,6 +254,11 @@ ZipReader* ZipReaderOpen(const char* path)
 }
 
 ZipReader* ZipReaderOpenChecked(const char* path, int* result)
+{
+    return ZipReaderOpenChecked(path, result, nullptr);
+}
+
+ZipReader* ZipReaderOpenChecked(const char* path, int* result, const std::shared_ptr<const ZipIndex>& known)
 {
     int ignored = ZipOk;
     int& why = result ? *result : ignored;
@@ -286,7 +305,7 @@ ZipReader* ZipReaderOpenChecked(const char* path, int* result)
     r->centralSize = centralSize;
     r->centralOffset = centralOffset;
     r->entry = nullptr;
-    const int indexed = buildIndex(r);
+    const int indexed = buildIndex(r, known);
     if (indexed != ZipOk) {
         if (indexed == ZipUnsupported)
             win32::OutputDebugStringA("Zip archive refused: it has more than 65535 entries\n");
@@ -603,6 +622,11 @@ int ZipReaderCloseEntry(ZipReader* reader)
 FILE* ZipReaderGetFile(ZipReader* reader)
 {
     return reader ? reader->file : nullptr;
+}
+
+std::shared_ptr<const ZipIndex> ZipReaderIndex(ZipReader* reader)
+{
+    return reader ? reader->index : nullptr;
 }
 
 int ZipIsFirstEntryEncrypted(const char* path)

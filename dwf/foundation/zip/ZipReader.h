@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "dwf/foundation/zip/ZipTypes.h"
 
@@ -35,12 +36,18 @@ struct ZipEntryInfo {
 };
 
 struct ZipReader;
+class ZipIndex;
 
 // Null on any failure.
 ZipReader* ZipReaderOpen(const char* path);
 // The same; result receives why it failed: ZipUnsupported for an archive with zip64 end
 // records or more than 65,535 entries, ZipBadArchive for anything else it cannot open.
 ZipReader* ZipReaderOpenChecked(const char* path, int* result);
+// The same; known, the index of an earlier open, is taken instead of a new one when the
+// archive's directory is still the same bytes at the same place (it is read and compared).
+ZipReader* ZipReaderOpenChecked(const char* path, int* result, const std::shared_ptr<const ZipIndex>& known);
+// The directory index the reader finds members by, for a later open of the same file.
+std::shared_ptr<const ZipIndex> ZipReaderIndex(ZipReader* reader);
 int ZipReaderClose(ZipReader* reader);
 int ZipReaderGetGlobalInfo(ZipReader* reader, ZipGlobalInfo* info);
 // Copies at most size bytes of the archive comment; the count, or -1.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -406,6 +407,46 @@ TEST_F(ZipReaderFile, NamesOfEveryLengthAreFoundUnderEitherCaseAndSeparator)
         EXPECT_EQ(ZipReaderLocateEntry(reader, upper.c_str(), 1), -100) << upper;
     }
     ZipReaderClose(reader);
+}
+
+// A later open takes the index of an earlier one only for the same directory bytes: members
+// that swapped places, even in a directory of the same size at the same offset, are found
+// where they now are.
+TEST_F(ZipReaderFile, AKnownIndexIsTakenOnlyForTheSameDirectory)
+{
+    const auto archive = [](const char* first, const char* second) {
+        return ziptest::buildArchive({Member{first, "one", 0, "", "", ""}, Member{second, "two", 0, "", "", ""}},
+                                     kPrefix);
+    };
+    const std::string path = put(archive("a", "b"));
+    ZipReader* earlier = ZipReaderOpen(path.c_str());
+    ASSERT_NE(earlier, nullptr);
+    const std::shared_ptr<const ZipIndex> known = ZipReaderIndex(earlier);
+    ASSERT_NE(known, nullptr);
+    ZipReaderClose(earlier);
+
+    struct Row {
+        const char* what;
+        std::string bytes;
+        bool taken;
+        const char* dataOfA;
+    } rows[] = {
+        {"same", archive("a", "b"), true, "one"},
+        {"swapped", archive("b", "a"), false, "two"},
+        {"renamed", archive("a", "c"), false, "one"},
+    };
+    for (const Row& r : rows) {
+        ziptest::writeFile(path, r.bytes);
+        int result = -1;
+        ZipReader* reader = ZipReaderOpenChecked(path.c_str(), &result, known);
+        ASSERT_NE(reader, nullptr) << r.what;
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(ZipReaderIndex(reader) == known, r.taken) << r.what;
+        ASSERT_EQ(ZipReaderLocateEntry(reader, "a", 0), 0) << r.what;
+        EXPECT_EQ(ziptest::drainCurrent(reader, nullptr, 100).data, r.dataOfA) << r.what;
+        EXPECT_EQ(ZipReaderLocateEntry(reader, "c", 0), r.bytes == archive("a", "c") ? 0 : -100) << r.what;
+        ZipReaderClose(reader);
+    }
 }
 
 // Archives beyond what the reader reads are refused with their own code and a line saying why.

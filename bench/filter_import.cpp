@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -313,8 +314,9 @@ void BM_ImportEveryPage(benchmark::State& state)
     data->Release();
 }
 
-// What each of those GetNode calls pays for the package's directory: opening the archive,
-// which indexes every member name, and closing it.
+// What each of those GetNode calls pays for the package's directory: opening the archive and
+// closing it, indexing every member name (second argument 0) or taking the index an earlier
+// open made once the directory reads the same (1), as every GetNode after the first does.
 void BM_OpenEveryPagePackage(benchmark::State& state)
 {
     const Drawing input(smallPage(), static_cast<int>(state.range(0)));
@@ -322,8 +324,15 @@ void BM_OpenEveryPagePackage(benchmark::State& state)
         state.SkipWithError("the package could not be written");
         return;
     }
+    std::shared_ptr<const ZipIndex> known;
+    if (state.range(1)) {
+        ZipReader* first = ZipReaderOpen(input.package.c_str());
+        known = ZipReaderIndex(first);
+        ZipReaderClose(first);
+    }
     for (auto _ : state) {
-        ZipReader* archive = ZipReaderOpen(input.package.c_str());
+        int result = 0;
+        ZipReader* archive = ZipReaderOpenChecked(input.package.c_str(), &result, known);
         if (!archive) {
             state.SkipWithError("the package did not open");
             break;
@@ -347,8 +356,7 @@ BENCHMARK(BM_ImportEveryPage)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_OpenEveryPagePackage)
     ->Unit(benchmark::kMicrosecond)
-    ->Arg(250)
-    ->Arg(1000)
+    ->ArgsProduct({{250, 1000}, {0, 1}})
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!firstName.empty() && ZipReaderLocateEntry(reader, firstName.c_str(), 0) == ZipOk)
         drain(reader, "pw");
     ZipReaderLocateEntry(reader, "/manifest.xml", 0);
+    // A later open of the same file takes the index this one built.
+    std::shared_ptr<const ZipIndex> index = ZipReaderIndex(reader);
     ZipReaderClose(reader);
+    int result = 0;
+    if (ZipReader* again = ZipReaderOpenChecked(path.c_str(), &result, index)) {
+        if (!firstName.empty() && ZipReaderLocateEntry(again, firstName.c_str(), 0) == ZipOk)
+            drain(again, nullptr);
+        ZipReaderLocateEntry(again, "MANIFEST.XML", 0);
+        ZipReaderClose(again);
+    }
     ZipIsFirstEntryEncrypted(path.c_str());
     std::remove(path.c_str());
     return 0;

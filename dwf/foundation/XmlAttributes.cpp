@@ -1,5 +1,10 @@
 #include "dwf/foundation/XmlAttributes.h"
 
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
 #include "dwf/foundation/NumberText.h"
 #include "dwf/foundation/XmlListAttributes.h"
 
@@ -9,9 +14,52 @@ namespace DWFXmlObjects {
 
 // ---- base
 
+namespace {
+
+// Every object of a kind carries the same attribute names, and the names are never changed
+// in place (a new name is bound instead), so one name object per text serves them all. It
+// is never counted nor freed, and holds both text forms from the start: nothing in it is
+// written after it is made, whichever thread reads it.
+class SharedAttributeName : public DWFXmlFramework::XmlName {
+public:
+    explicit SharedAttributeName(const String& text) : XmlName(text)
+    {
+        writtenName().toUtf8();
+        writtenName().toUtf16();
+    }
+    void IncRef() override {}
+    void DecRef() override {}
+    int UnReferenced() override { return 0; }
+};
+
+// The code's own vocabulary is a few hundred names; past that, names get their own object
+// as any other, so names made from outside text cannot grow the table without end.
+constexpr uint32_t kSharedNameLimit = 1024;
+
+DWFXmlFramework::XmlName* attributeName(const String& text)
+{
+    static std::mutex lock;
+    // Made once and never destroyed: attributes may be made and freed during static
+    // initialisation and shutdown. The keys view the shared names' own text.
+    static auto* const names = new std::unordered_map<std::string_view, DWFXmlFramework::XmlName*>();
+    const std::string_view key(text.toUtf8(), text.utf8Length());
+    const std::lock_guard<std::mutex> hold(lock);
+    auto found = names->find(key);
+    if (found != names->end())
+        return found->second;
+    if (names->size() >= kSharedNameLimit)
+        return new DWFXmlFramework::XmlName(text);
+    std::unique_ptr<DWFXmlFramework::XmlName> made(new SharedAttributeName(text));
+    const String& own = made->writtenName();
+    names->emplace(std::string_view(own.toUtf8(), own.utf8Length()), made.get());
+    return made.release();
+}
+
+} // namespace
+
 XmlAttributeObject::XmlAttributeObject(const String& name, bool required) : m_required(required)
 {
-    m_name = DWFXmlFramework::XmlNameRef(new DWFXmlFramework::XmlName(name));
+    m_name = DWFXmlFramework::XmlNameRef(attributeName(name));
 }
 
 XmlAttributeObject::XmlAttributeObject(const String& name) : XmlAttributeObject(name, false) {}

@@ -188,20 +188,20 @@ SectionsBuilder::SectionsBuilder(const XmlNameRef& name) : XmlBuilder(name)
 
 void SectionsBuilder::finish()
 {
-    if (m_children.empty())
+    if (!m_collected)
         return;
-    SectionsRef made(new Sections());
-    Adopt(made, *this);
-    for (const SectionRef& s : m_children)
-        made->add(s);
-    m_made = made;
+    Adopt(m_collected, *this);
+    m_made = m_collected;
 }
 
 const HandlerEntry* SectionsBuilder::handlerTable() const { return kSectionsHandlers; }
 
+// Straight into the list the manifest keeps: a package may have many thousand sections.
 int32_t SectionsBuilder::takeSection(SectionBuilder& child)
 {
-    m_children.push_back(child.section());
+    if (!m_collected)
+        m_collected = SectionsRef(new Sections());
+    m_collected->add(child.section());
     return 0;
 }
 

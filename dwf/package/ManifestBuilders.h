@@ -109,7 +109,7 @@ public:
     int32_t takeSection(SectionBuilder& child);
 
 private:
-    DWFUtil::Vector<DWFManifest::SectionRef> m_children;
+    DWFManifest::SectionsRef m_collected; // made at the first section element
     DWFManifest::SectionsRef m_made;
 };
 

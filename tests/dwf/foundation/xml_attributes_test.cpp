@@ -37,6 +37,33 @@ TEST(XmlBooleanAttributes, RegisteredWordsOnlyAndCaseCounts)
     EXPECT_EQ(XmlBooleanEnum::registry().size(), 6u);
 }
 
+// Attributes of one name share their name object: it must outlive every attribute that held
+// it, read the same in both text forms, and stay as it was when one attribute is rebound.
+TEST(XmlAttributeNames, SharedNamesOutliveAttributesAndStayUnchanged)
+{
+    DWFXmlFramework::XmlNameRef kept;
+    {
+        XmlStringAttribute first(S("sharedNameProbe"));
+        kept = first.xmlName();
+    }
+    {
+        XmlLongAttribute fromUtf16(String(u"sharedNameProbe"));
+        EXPECT_EQ(fromUtf16.xmlName().Object(), kept.Object());
+        XmlBooleanAttribute rebound(S("sharedNameProbe"));
+        rebound.setNamespaceQualifier(S("DWF-ePlot:1.1"));
+        EXPECT_TRUE(rebound.xmlName()->namespaceUri() == "DWF-ePlot:1.1");
+        EXPECT_NE(rebound.xmlName().Object(), kept.Object());
+    }
+    EXPECT_STREQ(kept->writtenName().toUtf8(), "sharedNameProbe");
+    EXPECT_TRUE(kept->writtenName() == u"sharedNameProbe");
+    EXPECT_TRUE(kept->namespaceUri().isEmpty());
+    EXPECT_TRUE(kept->localName() == "sharedNameProbe");
+
+    XmlStringAttribute other(S("otherNameProbe"));
+    EXPECT_NE(other.xmlName().Object(), kept.Object());
+    EXPECT_TRUE(other.localName() == "otherNameProbe");
+}
+
 TEST(XmlLongAttributes, DecimalReadingAndRange)
 {
     const struct {

@@ -64,15 +64,15 @@ Made& ofClass(EPlotResource& made)
 // ---- page
 
 EPlotPageBuilder::EPlotPageBuilder()
-    : XmlBuilder(String("Page")), m_pageName(String("name")), m_plotOrder(String("plotOrder")),
-      m_objectId(String("objectId")), m_color(String("color")), m_version(String("version"))
+    : XmlBuilder(String("Page")), m_pageName(String("name", false)), m_plotOrder(String("plotOrder", false)),
+      m_objectId(String("objectId", false)), m_color(String("color", false)), m_version(String("version", false))
 {
     registerChildren();
 }
 
 EPlotPageBuilder::EPlotPageBuilder(const XmlNameRef& name)
-    : XmlBuilder(name), m_pageName(String("name")), m_plotOrder(String("plotOrder")), m_objectId(String("objectId")),
-      m_color(String("color")), m_version(String("version"))
+    : XmlBuilder(name), m_pageName(String("name", false)), m_plotOrder(String("plotOrder", false)),
+      m_objectId(String("objectId", false)), m_color(String("color", false)), m_version(String("version", false))
 {
     registerChildren();
 }
@@ -138,13 +138,13 @@ int32_t EPlotPageBuilder::takeProperties(EPlotPropertiesBuilder& child)
 // ---- global
 
 EPlotGlobalBuilder::EPlotGlobalBuilder()
-    : XmlBuilder(String("Global")), m_version(String("version")), m_global(New<EPlotGlobal>())
+    : XmlBuilder(String("Global")), m_version(String("version", false)), m_global(New<EPlotGlobal>())
 {
     registerChildren();
 }
 
 EPlotGlobalBuilder::EPlotGlobalBuilder(const XmlNameRef& name)
-    : XmlBuilder(name), m_version(String("version")), m_global(New<EPlotGlobal>())
+    : XmlBuilder(name), m_version(String("version", false)), m_global(New<EPlotGlobal>())
 {
     registerChildren();
 }
@@ -192,8 +192,8 @@ int32_t EPlotGlobalBuilder::takeProperties(EPlotPropertiesBuilder& child)
 // ---- paper
 
 EPlotPaperBuilder::EPlotPaperBuilder(const XmlNameRef& name)
-    : XmlBuilder(name), m_show(String("show")), m_units(String("units")), m_width(String("width")),
-      m_height(String("height")), m_clip(String("clip")), m_color(String("color"))
+    : XmlBuilder(name), m_show(String("show", false)), m_units(String("units", false)), m_width(String("width", false)),
+      m_height(String("height", false)), m_clip(String("clip", false)), m_color(String("color", false))
 {
 }
 
@@ -239,8 +239,9 @@ int32_t EPlotResourcesBuilder::takeResource(EPlotResourceBuilder& child)
 }
 
 EPlotResourceBuilder::EPlotResourceBuilder(const XmlNameRef& name)
-    : XmlBuilder(name), m_objectId(String("objectId")), m_role(String("role")), m_mime(String("mime")),
-      m_href(String("href")), m_title(String("title")), m_size(String("size"))
+    : XmlBuilder(name), m_objectId(String("objectId", false)), m_role(String("role", false)),
+      m_mime(String("mime", false)), m_href(String("href", false)), m_title(String("title", false)),
+      m_size(String("size", false))
 {
 }
 
@@ -274,11 +275,12 @@ void EPlotResourceBuilder::finish()
 }
 
 EPlotGraphicResourceBuilder::EPlotGraphicResourceBuilder(const XmlNameRef& name)
-    : EPlotResourceBuilder(name), m_transform(String("transform"), "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"),
-      m_extents(String("extents")), m_clip(String("clip")), m_author(String("author")),
-      m_description(String("description")), m_creationTime(String("creationTime")),
-      m_modificationTime(String("modificationTime")), m_orientation(String("orientation")),
-      m_effectiveResolution(String("effectiveResolution")), m_zOrder(String("zOrder")), m_show(String("show"))
+    : EPlotResourceBuilder(name), m_transform(String("transform", false), "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"),
+      m_extents(String("extents", false)), m_clip(String("clip", false)), m_author(String("author", false)),
+      m_description(String("description", false)), m_creationTime(String("creationTime", false)),
+      m_modificationTime(String("modificationTime", false)), m_orientation(String("orientation", false)),
+      m_effectiveResolution(String("effectiveResolution", false)), m_zOrder(String("zOrder", false)),
+      m_show(String("show", false))
 {
 }
 
@@ -312,10 +314,10 @@ void EPlotGraphicResourceBuilder::copyInto(EPlotResource& made)
 }
 
 EPlotImageResourceBuilder::EPlotImageResourceBuilder(const XmlNameRef& name)
-    : EPlotGraphicResourceBuilder(name), m_parentResourceIndex(String("parentResourceIndex")),
-      m_invertColors(String("invertColors")), m_scanned(String("scanned")),
-      m_originalExtents(String("originalExtents")), m_colorDepth(String("colorDepth")),
-      m_scannedResolution(String("scannedResolution"))
+    : EPlotGraphicResourceBuilder(name), m_parentResourceIndex(String("parentResourceIndex", false)),
+      m_invertColors(String("invertColors", false)), m_scanned(String("scanned", false)),
+      m_originalExtents(String("originalExtents", false)), m_colorDepth(String("colorDepth", false)),
+      m_scannedResolution(String("scannedResolution", false))
 {
 }
 
@@ -342,9 +344,9 @@ void EPlotImageResourceBuilder::copyInto(EPlotResource& made)
 }
 
 EPlotFontResourceBuilder::EPlotFontResourceBuilder(const XmlNameRef& name)
-    : EPlotResourceBuilder(name), m_request(String("request")), m_privilege(String("privilege")),
-      m_characterCode(String("characterCode")), m_canonicalName(String("canonicalName")),
-      m_logfontName(String("logfontName"))
+    : EPlotResourceBuilder(name), m_request(String("request", false)), m_privilege(String("privilege", false)),
+      m_characterCode(String("characterCode", false)), m_canonicalName(String("canonicalName", false)),
+      m_logfontName(String("logfontName", false))
 {
 }
 
@@ -370,9 +372,9 @@ void EPlotFontResourceBuilder::copyInto(EPlotResource& made)
 // ---- bookmark
 
 EPlotBookmarkBuilder::EPlotBookmarkBuilder(const XmlNameRef& name)
-    : XmlBuilder(name), m_bookmarkName(String("name")), m_color(String("color")), m_bold(String("bold")),
-      m_italic(String("italic")), m_underline(String("underline")), m_href(String("href")),
-      m_bookmark(New<EPlotBookmark>())
+    : XmlBuilder(name), m_bookmarkName(String("name", false)), m_color(String("color", false)),
+      m_bold(String("bold", false)), m_italic(String("italic", false)), m_underline(String("underline", false)),
+      m_href(String("href", false)), m_bookmark(New<EPlotBookmark>())
 {
     m_bookmark->setName(name);
     registerChild("Bookmark", &MakeBuilder<EPlotBookmarkBuilder>);

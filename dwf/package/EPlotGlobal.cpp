@@ -16,8 +16,9 @@ namespace DWFEPlot {
 // ---- bookmark
 
 EPlotBookmark::EPlotBookmark(bool required)
-    : m_bookmarkName(String("name"), required), m_color(String("color")), m_bold(String("bold")),
-      m_italic(String("italic")), m_underline(String("underline")), m_href(String("href"), required)
+    : m_bookmarkName(String("name", false), required), m_color(String("color", false)), m_bold(String("bold", false)),
+      m_italic(String("italic", false)), m_underline(String("underline", false)),
+      m_href(String("href", false), required)
 {
     setElementName(String("Bookmark"));
     m_color.setExactCount(3, true);
@@ -115,7 +116,7 @@ void EPlotBookmark::serialise(XmlSerializer& writer) const
 // ---- global
 
 EPlotGlobal::EPlotGlobal()
-    : m_version(String("version"), true), m_properties(New<EPlotProperties>()), m_bookmark(New<EPlotBookmark>())
+    : m_version(String("version", false), true), m_properties(New<EPlotProperties>()), m_bookmark(New<EPlotBookmark>())
 {
     setElementName(String("Global"));
     m_version.set(String(kEPlotVersion));

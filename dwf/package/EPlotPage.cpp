@@ -53,8 +53,8 @@ void EPlotNamespace::registerNames()
 // ---- paper
 
 EPlotPaper::EPlotPaper()
-    : m_show(String("show")), m_units(String("units"), true), m_width(String("width"), true),
-      m_height(String("height"), true), m_clip(String("clip")), m_color(String("color"))
+    : m_show(String("show", false)), m_units(String("units", false), true), m_width(String("width", false), true),
+      m_height(String("height", false), true), m_clip(String("clip", false)), m_color(String("color", false))
 {
     setElementName(String("Paper"));
     m_width.setMinimum(0.0, false, true);
@@ -214,8 +214,9 @@ void EPlotResources::serialise(XmlSerializer& writer) const
 
 EPlotPage::EPlotPage()
     : m_properties(New<EPlotProperties>()), m_resources(New<EPlotResources>()), m_paper(New<EPlotPaper>()),
-      m_plotOrder(String("plotOrder")), m_version(String("version"), true), m_pageName(String("name"), true),
-      m_objectId(String("objectId")), m_color(String("color"))
+      m_plotOrder(String("plotOrder", false)), m_version(String("version", false), true),
+      m_pageName(String("name", false), true),
+      m_objectId(String("objectId", false)), m_color(String("color", false))
 {
     setElementName(String("Page"));
     m_plotOrder.set(1.0);

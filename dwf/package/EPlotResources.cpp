@@ -96,8 +96,9 @@ const XmlStringEnum* const* EPlotRoles() { return roleTable(); }
 // ---- resource
 
 EPlotResource::EPlotResource()
-    : m_typeName("EPlotResource"), m_objectId(String("objectId")), m_role(String("role")), m_mime(String("mime")),
-      m_href(String("href")), m_title(String("title")), m_size(String("size"))
+    : m_typeName("EPlotResource"), m_objectId(String("objectId", false)), m_role(String("role", false)),
+      m_mime(String("mime", false)), m_href(String("href", false)), m_title(String("title", false)),
+      m_size(String("size", false))
 {
     setElementName(String("Resource"));
 }
@@ -142,11 +143,11 @@ void EPlotResource::serialise(XmlSerializer& writer) const
 // ---- graphic resource
 
 EPlotGraphicResource::EPlotGraphicResource()
-    : m_show(String("show")), m_transform(String("transform"), true), m_extents(String("extents")),
-      m_clip(String("clip")), m_author(String("author")), m_description(String("description")),
-      m_creationTime(String("creationTime")), m_modificationTime(String("modificationTime")),
-      m_orientation(String("orientation")), m_effectiveResolution(String("effectiveResolution")),
-      m_zOrder(String("zOrder"))
+    : m_show(String("show", false)), m_transform(String("transform", false), true), m_extents(String("extents", false)),
+      m_clip(String("clip", false)), m_author(String("author", false)), m_description(String("description", false)),
+      m_creationTime(String("creationTime", false)), m_modificationTime(String("modificationTime", false)),
+      m_orientation(String("orientation", false)), m_effectiveResolution(String("effectiveResolution", false)),
+      m_zOrder(String("zOrder", false))
 {
     m_typeName = String("EPlotGraphicResource");
     setElementName(String("GraphicResource"));
@@ -271,9 +272,9 @@ bool EPlotGraphicResource::isValid() const
 // ---- image resource
 
 EPlotImageResource::EPlotImageResource()
-    : m_parentResourceIndex(String("parentResourceIndex")), m_invertColors(String("invertColors")),
-      m_scanned(String("scanned")), m_originalExtents(String("originalExtents")), m_colorDepth(String("colorDepth")),
-      m_scannedResolution(String("scannedResolution"))
+    : m_parentResourceIndex(String("parentResourceIndex", false)), m_invertColors(String("invertColors", false)),
+      m_scanned(String("scanned", false)), m_originalExtents(String("originalExtents", false)),
+      m_colorDepth(String("colorDepth", false)), m_scannedResolution(String("scannedResolution", false))
 {
     m_typeName = String("EPlotImageResource");
     setElementName(String("ImageResource"));
@@ -361,9 +362,9 @@ bool EPlotImageResource::isValid() const
 // ---- font resource
 
 EPlotFontResource::EPlotFontResource()
-    : m_request(String("request"), true), m_privilege(String("privilege"), true),
-      m_characterCode(String("characterCode"), true), m_canonicalName(String("canonicalName"), true),
-      m_logfontName(String("logfontName"), true)
+    : m_request(String("request", false), true), m_privilege(String("privilege", false), true),
+      m_characterCode(String("characterCode", false), true), m_canonicalName(String("canonicalName", false), true),
+      m_logfontName(String("logfontName", false), true)
 {
     m_typeName = String("EPlotFontResource");
     setElementName(String("FontResource"));

@@ -14,7 +14,8 @@ using DWFXmlObjects::XmlSerializer;
 namespace DWFManifest {
 
 Interface::Interface(const String& objectId, const String& name, const String& href)
-    : m_interfaceName(String("name"), true), m_objectId(String("objectId"), true), m_href(String("href"), true)
+    : m_interfaceName(String("name", false), true), m_objectId(String("objectId", false), true),
+      m_href(String("href", false), true)
 {
     setElementName(String("Interface"));
     m_objectId.set(objectId);
@@ -79,7 +80,7 @@ void qualify(DWFXmlObjects::XmlAttributeObject& attribute, const XmlNameRef& nam
 }
 } // namespace
 
-Dependency::Dependency(unsigned sectionIndex) : m_sectionIndex(String("sectionIndex"), true)
+Dependency::Dependency(unsigned sectionIndex) : m_sectionIndex(String("sectionIndex", false), true)
 {
     setElementName(String("Dependency"));
     m_sectionIndex.set(static_cast<int32_t>(sectionIndex));
@@ -101,7 +102,7 @@ bool Dependency::isValid() const { return m_sectionIndex.isSet(); }
 
 void Dependency::serialise(XmlSerializer& writer) const { WriteElement(writer, *this, {&m_sectionIndex}); }
 
-Dependencies::Dependencies(unsigned sectionIndex) : m_sectionIndex(String("sectionIndex"), true)
+Dependencies::Dependencies(unsigned sectionIndex) : m_sectionIndex(String("sectionIndex", false), true)
 {
     setElementName(String("Dependencies"));
     m_sectionIndex.set(static_cast<int32_t>(sectionIndex));
@@ -141,7 +142,7 @@ void Dependencies::serialise(XmlSerializer& writer) const
     WriteElement(writer, *this, {&m_sectionIndex}, [&] { WriteEach(writer, m_dependencies); });
 }
 
-Manifest::Manifest() : m_version(String("version"), true), m_objectId(String("objectId"), true)
+Manifest::Manifest() : m_version(String("version", false), true), m_objectId(String("objectId", false), true)
 {
     setElementName(String("Manifest"));
     m_version.set(String(kManifestVersion));

@@ -53,13 +53,14 @@ const HandlerEntry kDependenciesHandlers[] = {
 // ---- Manifest
 
 ManifestBuilder::ManifestBuilder()
-    : XmlBuilder(String("Manifest")), m_version(String("version"), false), m_objectId(String("objectId"), true)
+    : XmlBuilder(String("Manifest")), m_version(String("version", false), false),
+      m_objectId(String("objectId", false), true)
 {
     registerChildren();
 }
 
 ManifestBuilder::ManifestBuilder(const XmlNameRef& name)
-    : XmlBuilder(name), m_version(String("version"), false), m_objectId(String("objectId"), true)
+    : XmlBuilder(name), m_version(String("version", false), false), m_objectId(String("objectId", false), true)
 {
     registerChildren();
 }
@@ -162,8 +163,8 @@ int32_t InterfacesBuilder::takeInterface(InterfaceBuilder& child)
 }
 
 InterfaceBuilder::InterfaceBuilder(const XmlNameRef& name)
-    : XmlBuilder(name), m_interfaceName(String("name"), true), m_objectId(String("objectId"), true),
-      m_href(String("href"), true)
+    : XmlBuilder(name), m_interfaceName(String("name", false), true), m_objectId(String("objectId", false), true),
+      m_href(String("href", false), true)
 {
 }
 
@@ -206,8 +207,8 @@ int32_t SectionsBuilder::takeSection(SectionBuilder& child)
 }
 
 SectionBuilder::SectionBuilder(const XmlNameRef& name)
-    : XmlBuilder(name), m_sectionName(String("name"), true), m_type(String("type"), false),
-      m_title(String("title"), false)
+    : XmlBuilder(name), m_sectionName(String("name", false), true), m_type(String("type", false), false),
+      m_title(String("title", false), false)
 {
     registerChild("Toc", &MakeBuilder<TocBuilder>);
     registerChild("Source", &MakeBuilder<SourceBuilder>);
@@ -244,8 +245,8 @@ int32_t SectionBuilder::takeSource(SourceBuilder& child)
 }
 
 SourceBuilder::SourceBuilder(const XmlNameRef& name)
-    : XmlBuilder(name), m_provider(String("provider"), true), m_href(String("href"), true),
-      m_objectId(String("objectId"), true)
+    : XmlBuilder(name), m_provider(String("provider", false), true), m_href(String("href", false), true),
+      m_objectId(String("objectId", false), true)
 {
     qualifyFrom(m_href, name);
 }
@@ -289,7 +290,8 @@ int32_t TocBuilder::takeResource(ResourceBuilder& child)
 }
 
 ResourceBuilder::ResourceBuilder(const XmlNameRef& name)
-    : XmlBuilder(name), m_role(String("role"), false), m_mime(String("mime"), false), m_href(String("href"), true)
+    : XmlBuilder(name), m_role(String("role", false), false), m_mime(String("mime", false), false),
+      m_href(String("href", false), true)
 {
 }
 
@@ -308,7 +310,7 @@ void ResourceBuilder::finish()
 // ---- Dependencies
 
 DependenciesBuilder::DependenciesBuilder(const XmlNameRef& name)
-    : XmlBuilder(name), m_sectionIndex(String("sectionIndex"), true)
+    : XmlBuilder(name), m_sectionIndex(String("sectionIndex", false), true)
 {
     qualifyFrom(m_sectionIndex, name);
     registerChild("Dependency", &MakeBuilder<DependencyBuilder>);
@@ -337,7 +339,7 @@ int32_t DependenciesBuilder::takeDependency(DependencyBuilder& child)
 }
 
 DependencyBuilder::DependencyBuilder(const XmlNameRef& name)
-    : XmlBuilder(name), m_sectionIndex(String("sectionIndex"), true)
+    : XmlBuilder(name), m_sectionIndex(String("sectionIndex", false), true)
 {
     qualifyFrom(m_sectionIndex, name);
 }

@@ -10,7 +10,8 @@ using DWFXmlObjects::XmlSerializer;
 namespace DWFManifest {
 
 Source::Source(const String& provider, const String& href, const String& objectId)
-    : m_provider(String("provider"), ""), m_href(String("href"), true), m_objectId(String("objectId"), false)
+    : m_provider(String("provider", false), ""), m_href(String("href", false), true),
+      m_objectId(String("objectId", false), false)
 {
     setElementName(String("Source"));
     m_provider.set(provider);
@@ -40,7 +41,7 @@ bool Source::isValid() const { return m_href.isSet(); }
 void Source::serialise(XmlSerializer& writer) const { WriteElement(writer, *this, {&m_provider, &m_href, &m_objectId}); }
 
 Resource::Resource(const String& role, const String& mime, const String& href)
-    : m_role(String("role"), false), m_href(String("href"), true), m_mime(String("mime"), false)
+    : m_role(String("role", false), false), m_href(String("href", false), true), m_mime(String("mime", false), false)
 {
     setElementName(String("Resource"));
     m_role.set(role);
@@ -49,7 +50,7 @@ Resource::Resource(const String& role, const String& mime, const String& href)
 }
 
 Resource::Resource(const DWFXmlObjects::XmlStringEnum* role, const String& mime, const String& href)
-    : m_role(String("role"), false), m_href(String("href"), true), m_mime(String("mime"), false)
+    : m_role(String("role", false), false), m_href(String("href", false), true), m_mime(String("mime", false), false)
 {
     setElementName(String("Resource"));
     setRole(role);
@@ -58,7 +59,7 @@ Resource::Resource(const DWFXmlObjects::XmlStringEnum* role, const String& mime,
 }
 
 Resource::Resource(const String& href)
-    : m_role(String("role"), false), m_href(String("href"), true), m_mime(String("mime"), false)
+    : m_role(String("role", false), false), m_href(String("href", false), true), m_mime(String("mime", false), false)
 {
     setElementName(String("Resource"));
     m_href.set(href);
@@ -120,8 +121,8 @@ void Toc::serialise(XmlSerializer& writer) const
 }
 
 Section::Section(const String& name, const SourceRef& source, const TocRef& toc)
-    : m_toc(toc), m_source(source), m_sectionName(String("name"), true), m_type(String("type"), false),
-      m_title(String("title"), false)
+    : m_toc(toc), m_source(source), m_sectionName(String("name", false), true), m_type(String("type", false), false),
+      m_title(String("title", false), false)
 {
     setElementName(String("Section"));
     m_sectionName.set(name);

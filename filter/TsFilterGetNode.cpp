@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "dwf/foundation/DwfResult.h"
 #include "dwf/package/PackageConstants.h"
 #include "filter/TsFilterNodeLoad.h"
 #include "platform/com/WideText.h"
@@ -49,26 +50,10 @@ void ForEachPageDescriptor(DWFEPlot::EPlotDwfReader& reader, Visit&& visit)
     }
 }
 
-// The code a toolkit call threw, 0 when it threw none.
-template <class Body>
-int32_t ThrownCode(Body&& body)
-{
-    try {
-        body();
-    } catch (DWF::DwfResult::Enum code) {
-        return code;
-    } catch (const DWF::DwfResult& result) {
-        return result.code();
-    } catch (const std::bad_alloc&) {
-        return DWF::DwfResult::OutOfMemory;
-    }
-    return 0;
-}
-
 // Reads the manifest and its sections: 0, or the code that reading threw.
 int32_t ReadManifest(DWFEPlot::EPlotDwfReader& reader)
 {
-    return ThrownCode([&] {
+    return DWF::ThrownCode([&] {
         DWFManifest::ManifestRef manifest = reader.getManifest();
         if (!manifest.Object())
             throw DWF::DwfResult::MissingPart;
@@ -79,7 +64,7 @@ int32_t ReadManifest(DWFEPlot::EPlotDwfReader& reader)
 bool ManifestIsEncrypted(DWFEPlot::EPlotDwfReader& reader)
 {
     bool encrypted = false;
-    ThrownCode([&] {
+    DWF::ThrownCode([&] {
         ZipEntryInfo info{};
         if (reader.getEntryInfo(DWFUtil::String("manifest.xml"), info).code() == DWF::DwfResult::Ok)
             encrypted = (info.flag & 1u) != 0;
@@ -235,7 +220,7 @@ HRESULT CTsFilterDWF6::LoadNode(NodeLoad& load)
         if (pageNumber >= 1 && static_cast<size_t>(pageNumber) <= m_pageDescriptors.size()) {
             // A descriptor that cannot be read fails the node, missing or damaged alike.
             const DWFUtil::String href(m_pageDescriptors[static_cast<size_t>(pageNumber - 1)].c_str());
-            if (ThrownCode([&] { page = load.reader->getPage(href); }) != 0)
+            if (DWF::ThrownCode([&] { page = load.reader->getPage(href); }) != 0)
                 return E_FAIL;
         }
         if (page.Object()) {
@@ -360,7 +345,7 @@ HRESULT CTsFilterDWF6::CountPages(NodeLoad& load)
     ForEachPageDescriptor(*load.reader, [&](const DWFUtil::String& href) {
         m_pageDescriptors.emplace_back(href.toUtf8() ? href.toUtf8() : "");
         DWFEPlot::EPlotPageRef page;
-        ThrownCode([&] { page = load.reader->getPage(href); });
+        DWF::ThrownCode([&] { page = load.reader->getPage(href); });
         if (page.Object() && page->name().length() > 0)
             m_pageNames.emplace_back(page->name().toUtf16());
         ++m_pageCount;

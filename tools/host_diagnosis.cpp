@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "dwf/foundation/DwfResult.h"
 #include "dwf/foundation/zip/ZipReader.h"
 #include "dwf/package/EPlotDwfReader.h"
 
@@ -29,22 +30,6 @@ InputLook unreadable(std::string cause)
     InputLook look;
     look.cause = std::move(cause);
     return look;
-}
-
-// The code a toolkit call threw, 0 when it threw none.
-template <class Body>
-int32_t thrownCode(Body&& body)
-{
-    try {
-        body();
-    } catch (DWF::DwfResult::Enum code) {
-        return code;
-    } catch (const DWF::DwfResult& result) {
-        return result.code();
-    } catch (const std::bad_alloc&) {
-        return DWF::DwfResult::OutOfMemory;
-    }
-    return 0;
 }
 
 // Why the zip layer cannot give every member whole: the first member that fails, or "".
@@ -86,7 +71,8 @@ std::string zipCause(const std::string& path, bool hasPassword, const std::strin
         const int closed = ZipReaderCloseEntry(zip);
         if (result == ZipOk)
             result = closed;
-        if (result == ZipBadPassword || (encrypted && result == ZipCrcError))
+        // One wrong password in 256 passes the check byte; what it then decrypts fails later.
+        if (result == ZipBadPassword || (encrypted && result != ZipOk))
             return "wrong password";
         if (result != ZipOk)
             return std::string("damaged member ") + name + (result == ZipCrcError ? " (its checksum is wrong)" : "");
@@ -157,7 +143,7 @@ std::string PackageCause(const std::string& path, bool hasPassword, const std::s
     std::string cause = zipCause(path, hasPassword, password);
     if (!cause.empty())
         return cause;
-    const int32_t code = thrownCode([&] {
+    const int32_t code = DWF::ThrownCode([&] {
         DWFEPlot::EPlotDwfReader reader(DWFUtil::String(path.c_str()), DWFUtil::String(password.c_str()));
         if (!reader.getManifest().Object())
             throw DWF::DwfResult::MissingPart;
@@ -196,7 +182,7 @@ std::string ModuleFileCause(const std::string& path, HRESULT hr)
 std::vector<PageInfo> ManifestPages(const std::string& path, const std::string& password)
 {
     std::vector<PageInfo> pages;
-    thrownCode([&] {
+    DWF::ThrownCode([&] {
         DWFEPlot::EPlotDwfReader reader(DWFUtil::String(path.c_str()), DWFUtil::String(password.c_str()));
         const DWFUtil::Vector<DWFEPlot::EPlotPageRef> found = reader.getPages();
         for (uint32_t i = 0; i < found.size(); ++i) {

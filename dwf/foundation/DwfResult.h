@@ -2,6 +2,7 @@
 // Result codes of the DWF toolkit. Failures are negative; they are thrown bare, thrown
 // wrapped in a DwfResult, or returned by setters and getters.
 #include <cstdint>
+#include <new>
 
 namespace DWF {
 
@@ -43,5 +44,22 @@ struct DwfResult {
 private:
     Enum m_code = Ok;
 };
+
+// Runs body and answers the code it threw (a bare code, a DwfResult, or OutOfMemory for a
+// failed allocation), 0 when it threw none.
+template <class Body>
+int32_t ThrownCode(Body&& body)
+{
+    try {
+        body();
+    } catch (DwfResult::Enum code) {
+        return code;
+    } catch (const DwfResult& result) {
+        return result.code();
+    } catch (const std::bad_alloc&) {
+        return DwfResult::OutOfMemory;
+    }
+    return 0;
+}
 
 } // namespace DWF

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dwf/foundation/DwfResult.h"
 #include "dwf/package/PackageReader.h"
 #include "platform/com/HResult.h"
 #include "platform/win32/debug_output.h"
@@ -84,14 +86,7 @@ inline Drained readMember(const std::string& path, const std::string& password, 
 template <class F>
 int32_t thrownCode(F&& body)
 {
-    try {
-        body();
-    } catch (DWF::DwfResult::Enum code) {
-        return code;
-    } catch (const DWF::DwfResult& result) {
-        return result.code();
-    }
-    return 0;
+    return DWF::ThrownCode(std::forward<F>(body));
 }
 
 // A private folder that receives the packages a test writes.

@@ -47,7 +47,7 @@ fi
 run 0 import --all sample.dwf # options before the file
 grep -q '^GetNode 2: 0x00000000$' out
 if command -v unzip > /dev/null; then
-  member="$(unzip -Z1 sample.dwf | grep -m1 'w2d$')"
+  member="$(unzip -Z1 sample.dwf | awk '/w2d$/ && !found++')"
   unzip -p sample.dwf "${member//\\/\\\\}" > page.w2d
   run 0 import page.w2d
   grep -q '@TotalNodes = I4 1 (0)' out
@@ -71,7 +71,7 @@ if command -v zip > /dev/null && command -v unzip > /dev/null; then
   cp bare.zip bare.dwf
   for z in protected nomanifest stored; do { printf '(DWF V06.00)'; cat $z.zip; } > $z.dwf; done
   cp stored.dwf damaged.dwf
-  at=$(grep -obUa "(Layer 3 'Layer 1')" damaged.dwf | head -1 | cut -d: -f1)
+  at=$(grep -obUa -m1 "(Layer 3 'Layer 1')" damaged.dwf | cut -d: -f1)
   printf 'X' | dd of=damaged.dwf bs=1 seek=$((at + 3)) conv=notrunc 2> /dev/null
 fi
 
@@ -168,7 +168,7 @@ got=0
 cmp -s keep.dwf sample.dwf || fail "a stopped export changed the file it would replace"
 (ulimit -f 4; trap '' XFSZ; exec "$host" export fresh.dwf --demo) > out 2> err || true
 [ ! -e fresh.dwf ] || fail "a failed export left a new output"
-if ls -A | grep -q '^\.'; then ls -A; fail "temporary files left beside the output"; fi
+if ls -A | grep '^\.' > /dev/null; then ls -A; fail "temporary files left beside the output"; fi
 run 0 export keep.dwf --from keep.dwf
 run 0 import keep.dwf --all
 grep -q '^page Contents/2: "Sheet 2", paper ' out || fail "the export over its own input lost its pages"

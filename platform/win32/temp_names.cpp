@@ -83,6 +83,17 @@ namespace {
 constexpr const char kLockSuffix[] = ".lock";
 constexpr size_t kUniqueLength = 6; // the X's of the template
 
+// An owner that ended deletes its lock's name before letting go of it: a lock taken after
+// that is no longer the file at the name, and proves nothing about what lies there now.
+bool stillNamed(int folder, const char* name, int lock)
+{
+    struct stat held, named;
+    return ::fstat(lock, &held) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// A new lock is made and then taken: a cleaner may take it in between and remove it with
+// what it guards, so a lock whose name is gone once taken guards nothing.
 int takeLockAt(int folder, const char* name, bool create)
 {
     const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
@@ -91,20 +102,11 @@ int takeLockAt(int folder, const char* name, bool create)
         return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(folder, name, fd)) {
         ::close(fd);
         return -1;
     }
     return fd;
-}
-
-// An owner that ended deletes its lock's name before letting go of it: a lock taken after
-// that is no longer the file at the name, and proves nothing about what lies there now.
-bool stillNamed(int folder, const char* name, int lock)
-{
-    struct stat held, named;
-    return ::fstat(lock, &held) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void removeFile(int folder, const char* name) { ::unlinkat(folder, name, 0); }
@@ -134,10 +136,8 @@ void RemoveAbandonedTempItems(const std::string& folder, const char* prefix, con
         const int lock = takeLockAt(::dirfd(dir), name, false);
         if (lock < 0)
             continue;
-        if (stillNamed(::dirfd(dir), name, lock)) {
-            remove(::dirfd(dir), std::string(name, itemLength).c_str());
-            ::unlinkat(::dirfd(dir), name, 0);
-        }
+        remove(::dirfd(dir), std::string(name, itemLength).c_str());
+        ::unlinkat(::dirfd(dir), name, 0);
         ::close(lock);
     }
     ::closedir(dir);

@@ -254,4 +254,36 @@ TEST(OwnedTempFile, KilledOwnersFileGoesWithTheNext)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{lastPart(path), lastPart(path) + ".lock"}));
 }
 
+// Owners that make their files while the others sweep: none loses its own file, however the
+// making and the sweeping interleave.
+TEST(OwnedTempFile, MadeWhileOthersSweepIsKept)
+{
+    OwnTempFolder folder;
+    constexpr int kOwners = 8;
+    std::vector<pid_t> owners;
+    for (int i = 0; i < kOwners; ++i) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int round = 0; round < 1000; ++round) {
+                win32::OwnedTempFile made;
+                const std::string path = made.Create("tsd", "");
+                struct stat st;
+                if (path.empty())
+                    _exit(2);
+                if (::stat(path.c_str(), &st) != 0 || ::stat((path + ".lock").c_str(), &st) != 0)
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        owners.push_back(child);
+    }
+    for (pid_t child : owners) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an owner lost its file";
+    }
+    EXPECT_TRUE(folder.names().empty());
+}
+
 } // namespace

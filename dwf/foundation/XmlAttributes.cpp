@@ -10,19 +10,15 @@
 
 using DWFUtil::String;
 
-namespace DWFXmlObjects {
-
-// ---- base
+namespace DWFXmlFramework {
 
 namespace {
 
-// Every object of a kind carries the same attribute names, and the names are never changed
-// in place (a new name is bound instead), so one name object per text serves them all. It
-// is never counted nor freed, and holds both text forms from the start: nothing in it is
+// Never counted nor freed, and holding both text forms from the start: nothing in it is
 // written after it is made, whichever thread reads it.
-class SharedAttributeName : public DWFXmlFramework::XmlName {
+class SharedXmlName : public XmlName {
 public:
-    explicit SharedAttributeName(const String& text) : XmlName(text)
+    explicit SharedXmlName(const String& text) : XmlName(text)
     {
         writtenName().toUtf8();
         writtenName().toUtf16();
@@ -36,30 +32,36 @@ public:
 // as any other, so names made from outside text cannot grow the table without end.
 constexpr uint32_t kSharedNameLimit = 1024;
 
-DWFXmlFramework::XmlName* attributeName(const String& text)
+} // namespace
+
+XmlName* SharedName(const String& writtenName)
 {
     static std::mutex lock;
-    // Made once and never destroyed: attributes may be made and freed during static
+    // Made once and never destroyed: objects may be made and freed during static
     // initialisation and shutdown. The keys view the shared names' own text.
-    static auto* const names = new std::unordered_map<std::string_view, DWFXmlFramework::XmlName*>();
-    const std::string_view key(text.toUtf8(), text.utf8Length());
+    static auto* const names = new std::unordered_map<std::string_view, XmlName*>();
+    const std::string_view key(writtenName.toUtf8(), writtenName.utf8Length());
     const std::lock_guard<std::mutex> hold(lock);
     auto found = names->find(key);
     if (found != names->end())
         return found->second;
     if (names->size() >= kSharedNameLimit)
-        return new DWFXmlFramework::XmlName(text);
-    std::unique_ptr<DWFXmlFramework::XmlName> made(new SharedAttributeName(text));
+        return new XmlName(writtenName);
+    std::unique_ptr<XmlName> made(new SharedXmlName(writtenName));
     const String& own = made->writtenName();
     names->emplace(std::string_view(own.toUtf8(), own.utf8Length()), made.get());
     return made.release();
 }
 
-} // namespace
+} // namespace DWFXmlFramework
+
+namespace DWFXmlObjects {
+
+// ---- base
 
 XmlAttributeObject::XmlAttributeObject(const String& name, bool required) : m_required(required)
 {
-    m_name = DWFXmlFramework::XmlNameRef(attributeName(name));
+    m_name = DWFXmlFramework::XmlNameRef(DWFXmlFramework::SharedName(name));
 }
 
 XmlAttributeObject::XmlAttributeObject(const String& name) : XmlAttributeObject(name, false) {}

@@ -11,6 +11,12 @@ class XmlPrefixMappingMap;
 // The text after the last ':' of a URI that begins with "DWF"; "" otherwise.
 DWFUtil::String NamespaceVersion(const DWFUtil::String& namespaceUri);
 
+class XmlName;
+// The one name object for a written name of the code's own vocabulary (attribute and element
+// names): objects of a kind carry the same names, which are rebound, never changed in place.
+// It is never freed and may be shared between threads.
+XmlName* SharedName(const DWFUtil::String& writtenName);
+
 class XmlName : public DWFUtil::RefCount {
 public:
     XmlName() = default;

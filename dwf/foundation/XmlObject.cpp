@@ -27,7 +27,7 @@ String XmlObject::toString() const
     return handler.text();
 }
 
-void XmlObject::setElementName(const String& text) { m_elementName = XmlNameRef(new XmlName(text)); }
+void XmlObject::setElementName(const String& text) { m_elementName = XmlNameRef(SharedName(text)); }
 
 void XmlObject::addPrefixMappings(const XmlPrefixMappingList& mappings)
 {

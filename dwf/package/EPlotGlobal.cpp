@@ -20,7 +20,7 @@ EPlotBookmark::EPlotBookmark(bool required)
       m_italic(String("italic", false)), m_underline(String("underline", false)),
       m_href(String("href", false), required)
 {
-    setElementName(String("Bookmark"));
+    setElementName(String("Bookmark", false));
     m_color.setExactCount(3, true);
 }
 
@@ -118,7 +118,7 @@ void EPlotBookmark::serialise(XmlSerializer& writer) const
 EPlotGlobal::EPlotGlobal()
     : m_version(String("version", false), true), m_properties(New<EPlotProperties>()), m_bookmark(New<EPlotBookmark>())
 {
-    setElementName(String("Global"));
+    setElementName(String("Global", false));
     m_version.set(String(kEPlotVersion));
 }
 

@@ -56,7 +56,7 @@ EPlotPaper::EPlotPaper()
     : m_show(String("show", false)), m_units(String("units", false), true), m_width(String("width", false), true),
       m_height(String("height", false), true), m_clip(String("clip", false)), m_color(String("color", false))
 {
-    setElementName(String("Paper"));
+    setElementName(String("Paper", false));
     m_width.setMinimum(0.0, false, true);
     m_height.setMinimum(0.0, false, true);
     m_color.set(String("255 255 255"));
@@ -140,7 +140,7 @@ void EPlotPaper::serialise(XmlSerializer& writer) const
 
 // ---- resources
 
-EPlotResources::EPlotResources() { setElementName(String("Resources")); }
+EPlotResources::EPlotResources() { setElementName(String("Resources", false)); }
 
 DwfResult EPlotResources::addResource(const EPlotResourceRef& resource)
 {
@@ -218,7 +218,7 @@ EPlotPage::EPlotPage()
       m_pageName(String("name", false), true),
       m_objectId(String("objectId", false)), m_color(String("color", false))
 {
-    setElementName(String("Page"));
+    setElementName(String("Page", false));
     m_plotOrder.set(1.0);
     m_version.set(String(kEPlotVersion));
     m_color.set(String("128 128 128"));

@@ -100,7 +100,7 @@ EPlotResource::EPlotResource()
       m_mime(String("mime", false)), m_href(String("href", false)), m_title(String("title", false)),
       m_size(String("size", false))
 {
-    setElementName(String("Resource"));
+    setElementName(String("Resource", false));
 }
 
 DwfResult EPlotResource::setObjectId(const String& text) { return storeText(m_objectId, text); }
@@ -150,7 +150,7 @@ EPlotGraphicResource::EPlotGraphicResource()
       m_zOrder(String("zOrder", false))
 {
     m_typeName = String("EPlotGraphicResource");
-    setElementName(String("GraphicResource"));
+    setElementName(String("GraphicResource", false));
     m_transform.setExactCount(16, true);
     m_extents.setExactCount(4, true);
     m_clip.setExactCount(4, true);
@@ -277,7 +277,7 @@ EPlotImageResource::EPlotImageResource()
       m_colorDepth(String("colorDepth", false)), m_scannedResolution(String("scannedResolution", false))
 {
     m_typeName = String("EPlotImageResource");
-    setElementName(String("ImageResource"));
+    setElementName(String("ImageResource", false));
     m_originalExtents.setExactCount(4, true);
 }
 
@@ -367,7 +367,7 @@ EPlotFontResource::EPlotFontResource()
       m_logfontName(String("logfontName", false), true)
 {
     m_typeName = String("EPlotFontResource");
-    setElementName(String("FontResource"));
+    setElementName(String("FontResource", false));
 }
 
 DwfResult EPlotFontResource::setRequest(long request) { return SetLong(m_request, request); }

@@ -17,7 +17,7 @@ Interface::Interface(const String& objectId, const String& name, const String& h
     : m_interfaceName(String("name", false), true), m_objectId(String("objectId", false), true),
       m_href(String("href", false), true)
 {
-    setElementName(String("Interface"));
+    setElementName(String("Interface", false));
     m_objectId.set(objectId);
     m_interfaceName.set(name);
     m_href.set(href);
@@ -43,7 +43,7 @@ const Interface& EPlotInterface()
     return *ePlot;
 }
 
-Interfaces::Interfaces() { setElementName(String("Interfaces")); }
+Interfaces::Interfaces() { setElementName(String("Interfaces", false)); }
 
 void Interfaces::add(const InterfaceRef& interface)
 {
@@ -82,7 +82,7 @@ void qualify(DWFXmlObjects::XmlAttributeObject& attribute, const XmlNameRef& nam
 
 Dependency::Dependency(unsigned sectionIndex) : m_sectionIndex(String("sectionIndex", false), true)
 {
-    setElementName(String("Dependency"));
+    setElementName(String("Dependency", false));
     m_sectionIndex.set(static_cast<int32_t>(sectionIndex));
 }
 
@@ -104,7 +104,7 @@ void Dependency::serialise(XmlSerializer& writer) const { WriteElement(writer, *
 
 Dependencies::Dependencies(unsigned sectionIndex) : m_sectionIndex(String("sectionIndex", false), true)
 {
-    setElementName(String("Dependencies"));
+    setElementName(String("Dependencies", false));
     m_sectionIndex.set(static_cast<int32_t>(sectionIndex));
 }
 
@@ -144,7 +144,7 @@ void Dependencies::serialise(XmlSerializer& writer) const
 
 Manifest::Manifest() : m_version(String("version", false), true), m_objectId(String("objectId", false), true)
 {
-    setElementName(String("Manifest"));
+    setElementName(String("Manifest", false));
     m_version.set(String(kManifestVersion));
     String id;
     m_objectId.set(DWFUtil::GuidText(id, false));

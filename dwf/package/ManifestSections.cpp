@@ -13,7 +13,7 @@ Source::Source(const String& provider, const String& href, const String& objectI
     : m_provider(String("provider", false), ""), m_href(String("href", false), true),
       m_objectId(String("objectId", false), false)
 {
-    setElementName(String("Source"));
+    setElementName(String("Source", false));
     m_provider.set(provider);
     m_href.set(href);
     if (!objectId.isEmpty())
@@ -43,7 +43,7 @@ void Source::serialise(XmlSerializer& writer) const { WriteElement(writer, *this
 Resource::Resource(const String& role, const String& mime, const String& href)
     : m_role(String("role", false), false), m_href(String("href", false), true), m_mime(String("mime", false), false)
 {
-    setElementName(String("Resource"));
+    setElementName(String("Resource", false));
     m_role.set(role);
     m_mime.set(mime);
     m_href.set(href);
@@ -52,7 +52,7 @@ Resource::Resource(const String& role, const String& mime, const String& href)
 Resource::Resource(const DWFXmlObjects::XmlStringEnum* role, const String& mime, const String& href)
     : m_role(String("role", false), false), m_href(String("href", false), true), m_mime(String("mime", false), false)
 {
-    setElementName(String("Resource"));
+    setElementName(String("Resource", false));
     setRole(role);
     m_mime.set(mime);
     m_href.set(href);
@@ -61,7 +61,7 @@ Resource::Resource(const DWFXmlObjects::XmlStringEnum* role, const String& mime,
 Resource::Resource(const String& href)
     : m_role(String("role", false), false), m_href(String("href", false), true), m_mime(String("mime", false), false)
 {
-    setElementName(String("Resource"));
+    setElementName(String("Resource", false));
     m_href.set(href);
 }
 
@@ -81,7 +81,7 @@ bool Resource::isValid() const { return m_href.isSet(); }
 
 void Resource::serialise(XmlSerializer& writer) const { WriteElement(writer, *this, {&m_role, &m_mime, &m_href}); }
 
-Toc::Toc() { setElementName(String("Toc")); }
+Toc::Toc() { setElementName(String("Toc", false)); }
 
 void Toc::add(const ResourceRef& resource)
 {
@@ -124,7 +124,7 @@ Section::Section(const String& name, const SourceRef& source, const TocRef& toc)
     : m_toc(toc), m_source(source), m_sectionName(String("name", false), true), m_type(String("type", false), false),
       m_title(String("title", false), false)
 {
-    setElementName(String("Section"));
+    setElementName(String("Section", false));
     m_sectionName.set(name);
 }
 
@@ -163,7 +163,7 @@ void Section::serialise(XmlSerializer& writer) const
     });
 }
 
-Sections::Sections() { setElementName(String("Sections")); }
+Sections::Sections() { setElementName(String("Sections", false)); }
 
 void Sections::add(const SectionRef& section)
 {

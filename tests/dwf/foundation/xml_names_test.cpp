@@ -122,6 +122,18 @@ TEST(XmlObjects, ElementNameAnswersBeforeBinding)
     EXPECT_TRUE(e.xmlName()->localName() == "Page");
     EXPECT_TRUE(e.localName() == "Page");
     EXPECT_TRUE(e.xmlName()->namespaceUri().isEmpty());
+
+    // Objects of a kind share the element name: binding or freeing one leaves it to the rest.
+    XmlNameRef kept;
+    {
+        Element bound;
+        kept = bound.elementName();
+        EXPECT_EQ(kept.Object(), e.elementName().Object());
+        bound.bindNamespace(ePlotNamespace(""), S("ePlot"));
+    }
+    EXPECT_TRUE(kept->writtenName() == "Page");
+    EXPECT_TRUE(e.xmlName()->namespaceUri().isEmpty());
+    EXPECT_TRUE(e.localName() == "Page");
 }
 
 TEST(XmlObjects, BindNamespaceTwiceLeavesOneMappingFirst)

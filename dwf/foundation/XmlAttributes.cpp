@@ -14,8 +14,8 @@ namespace DWFXmlFramework {
 
 namespace {
 
-// Never counted nor freed, and holding both text forms from the start: nothing in it is
-// written after it is made, whichever thread reads it.
+// Never counted, freed only with the table, and holding both text forms from the start:
+// nothing in it is written after it is made, whichever thread reads it.
 class SharedXmlName : public XmlName {
 public:
     explicit SharedXmlName(const String& text) : XmlName(text)
@@ -34,22 +34,32 @@ constexpr uint32_t kSharedNameLimit = 1024;
 
 } // namespace
 
+// The table and its names go when the library does (at exit, or when the module that holds
+// it is unloaded): no object of static storage holds a name, so none is in use by then.
+struct SharedNames {
+    std::mutex lock;
+    // The keys view the shared names' own text.
+    std::unordered_map<std::string_view, XmlName*> names;
+    ~SharedNames()
+    {
+        for (auto& entry : names)
+            delete entry.second;
+    }
+};
+
 XmlName* SharedName(const String& writtenName)
 {
-    static std::mutex lock;
-    // Made once and never destroyed: objects may be made and freed during static
-    // initialisation and shutdown. The keys view the shared names' own text.
-    static auto* const names = new std::unordered_map<std::string_view, XmlName*>();
+    static SharedNames table;
     const std::string_view key(writtenName.toUtf8(), writtenName.utf8Length());
-    const std::lock_guard<std::mutex> hold(lock);
-    auto found = names->find(key);
-    if (found != names->end())
+    const std::lock_guard<std::mutex> hold(table.lock);
+    auto found = table.names.find(key);
+    if (found != table.names.end())
         return found->second;
-    if (names->size() >= kSharedNameLimit)
+    if (table.names.size() >= kSharedNameLimit)
         return new XmlName(writtenName);
     std::unique_ptr<XmlName> made(new SharedXmlName(writtenName));
     const String& own = made->writtenName();
-    names->emplace(std::string_view(own.toUtf8(), own.utf8Length()), made.get());
+    table.names.emplace(std::string_view(own.toUtf8(), own.utf8Length()), made.get());
     return made.release();
 }
 

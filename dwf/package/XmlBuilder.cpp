@@ -43,6 +43,20 @@ int firstColon(const String& text)
     return -1;
 }
 
+// UTF-8 text of ASCII bytes without a reference: unescaping gives it back unchanged, so
+// it is copied as it is, without the round trip through UTF-16.
+bool plainAscii(const String& text)
+{
+    if (!text.hasUtf8())
+        return false;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.toUtf8());
+    const unsigned n = text.utf8Length();
+    for (unsigned i = 0; i < n; ++i)
+        if (s[i] >= 0x80 || s[i] == '&')
+            return false;
+    return true;
+}
+
 // The leading number of a version text, as the runtime's atof reads it; a value beyond
 // the double range reads as infinite with its sign.
 double leadingNumber(const String& text)
@@ -148,7 +162,7 @@ bool XmlBuilder::findAttribute(DWFXmlObjects::XmlAttributeObject& attribute, con
             match = !nl.isEmpty() && ((!whole.isEmpty() && nl == whole) || (!local->isEmpty() && nl == *local));
         }
         if (match)
-            return attribute.fromString(a.value.xmlUnescape());
+            return attribute.fromString(plainAscii(a.value) ? String(a.value, true) : a.value.xmlUnescape());
     }
     return false;
 }

@@ -104,6 +104,31 @@ TEST(XmlBuilderFramework, FindAttributeMatchesWithOrWithoutPrefix)
     }
 }
 
+// The parser's values borrow its buffer: the attribute keeps its own copy of every form.
+TEST(XmlBuilderFramework, FoundValueIsUnescapedAndOutlivesTheParsedText)
+{
+    struct Row {
+        const char* parsed;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"1 0 0 1", "1 0 0 1"}, {"a &amp; b", "a & b"}, {"Gr\xC3\xBC\xC3\x9F", "Gr\xC3\xBC\xC3\x9F"},
+        {"&#233;", "\xC3\xA9"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.parsed);
+        std::string buffer(row.parsed);
+        DWFXmlObjects::XmlStringAttribute a{String("v"), false};
+        {
+            AttributeList parsed;
+            parsed.push_back({String("v"), String(buffer.c_str(), false)});
+            ASSERT_TRUE(XmlBuilder::findAttribute(a, parsed));
+        }
+        buffer.assign(buffer.size(), 'x');
+        EXPECT_STREQ(a.value().toUtf8(), row.value);
+    }
+}
+
 TEST(XmlBuilderFramework, FirstOfRepeatedAttributesWins)
 {
     AttributeList parsed;

@@ -8,7 +8,7 @@
 
 #include <dlfcn.h>
 
-#include "filter/TsFilterInterfaces.h"
+#include "filter/host/TsFilter.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Resources.h"
 #include "platform/com/TypeLib.h"

@@ -4,7 +4,7 @@
 // attributes a host gives (its crop box from its media box, "LpiX", "OriginalScaling",
 // "DirectionY", "Layers", ...) and drawing each block again from what it recorded.
 #include "engine/HostNode.h"
-#include "filter/TsFilterInterfaces.h"
+#include "filter/host/TsFilter.h"
 #include "filter/host/TsSave.h"
 
 namespace engine {

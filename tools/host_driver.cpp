@@ -6,6 +6,7 @@
 #include "engine/HostSaveWalker.h"
 #include "platform/com/WideText.h"
 #include "tools/host_diagnosis.h"
+#include "tools/standard_output.h"
 
 namespace {
 
@@ -52,14 +53,14 @@ int Report(const std::string& what, HRESULT hr)
 
 int Fail(const std::string& message)
 {
-    std::fflush(stdout);
+    FlushStandardOutput();
     std::fprintf(stderr, "tsf_host: %s\n", message.c_str());
     return kStatusFailed;
 }
 
 void Warn(const std::string& message)
 {
-    std::fflush(stdout);
+    FlushStandardOutput();
     std::fprintf(stderr, "tsf_host: warning: %s\n", message.c_str());
 }
 
@@ -102,7 +103,7 @@ bool CommandLine::Value(std::string& value)
 
 int CommandLine::Refuse(const std::string& message) const
 {
-    std::fflush(stdout);
+    FlushStandardOutput();
     std::fprintf(stderr, "tsf_host %s: %s (tsf_host --help shows the usage)\n", m_command.c_str(), message.c_str());
     return kStatusBadCommand;
 }

@@ -17,6 +17,7 @@
 #include "tools/module_location.h"
 #include "tools/host_output.h"
 #include "tools/sample_drawing.h"
+#include "tools/standard_output.h"
 #if __has_include("tsf_version.h")
 #include "tsf_version.h"
 #endif
@@ -321,11 +322,8 @@ void printUsage(FILE* out)
 
 bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(const std::vector<std::string>& all)
 {
-    const std::vector<std::string> all(argv + 1, argv + argc);
     for (const std::string& arg : all) {
         if (isHelp(arg)) {
             printUsage(stdout);
@@ -355,4 +353,11 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "tsf_host: unknown %s %s (tsf_host --help shows the usage)\n",
                  all[0][0] == '-' ? "option" : "command", all[0].c_str());
     return kStatusBadCommand;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return FinishStandardOutput("tsf_host", run(std::vector<std::string>(argv + 1, argv + argc)));
 }

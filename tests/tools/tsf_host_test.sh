@@ -12,10 +12,11 @@ cd "$work"
 
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat out; echo "--- stderr"; cat err; exit 1; }
 
-run() { # expected-status arguments...
+run() { # expected-status [>STDOUT] arguments...
   local want="$1"; shift
-  local got=0
-  "$host" "$@" > out 2> err || got=$?
+  local got=0 to=out
+  if [[ ${1-} == '>'* ]]; then to="${1#>}"; shift; fi
+  "$host" "$@" > "$to" 2> err || got=$?
   [ "$got" = "$want" ] || fail "status $got, wanted $want: tsf_host $*"
 }
 
@@ -123,6 +124,9 @@ cases=(
   "2|--mono takes six hex digits RRGGBB, not \"0x1234\"|export x.dwf --demo --mono 0x1234"
   "2|--pages takes a whole number|export x.dwf --demo --pages two"
   "2|tsf_host --version: one more argument than it takes: x|--version x"
+  # Standard output that cannot be written, causes named, --abort-at, option forms.
+  "1|tsf_host: cannot write standard output: No space left on device|>/dev/full import sample.dwf --all"
+  "1|tsf_host: cannot write standard output: No space left on device|>/dev/full --help"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r want words args <<< "$row"
@@ -154,6 +158,15 @@ run 0 --version
 grep -qE '^TsFilter_DWF6 [0-9]+\.[0-9]+' out || fail "no version"
 run 2
 grep -q '^usage: tsf_host COMMAND' err
+
+# What standard output and the pages tell besides stderr's line.
+dump="$(dirname "$host")/w2d_dump"
+if [ -x "$dump" ]; then
+  got=0
+  "$dump" blank.w2d > /dev/full 2> err || got=$?
+  [ "$got" = 1 ] || fail "status $got for w2d_dump onto a full standard output"
+  grep -qx 'w2d_dump: cannot write standard output: No space left on device' err || fail "w2d_dump: no reason"
+fi
 
 # An export that fails keeps the file it would have replaced and leaves nothing beside it,
 # also when a signal stops it; exporting over its own input works.

@@ -80,18 +80,40 @@ bool CommandLine::Next()
 {
     if (m_failed)
         return false;
+    if (m_hasValue) {
+        m_failed = true;
+        Refuse(m_arg + " takes no value");
+        return false;
+    }
     ++m_at;
-    return m_at < m_args.size();
+    if (!m_positionalOnly && m_at < m_args.size() && m_args[m_at] == "--") {
+        m_positionalOnly = true;
+        ++m_at;
+    }
+    if (m_at >= m_args.size())
+        return false;
+    m_arg = m_args[m_at];
+    const size_t equals = m_arg.find('=');
+    if (!IsPositional() && m_arg.compare(0, 2, "--") == 0 && equals != std::string::npos && equals > 2) {
+        m_value = m_arg.substr(equals + 1);
+        m_arg.resize(equals);
+        m_hasValue = true;
+    }
+    return true;
 }
 
 bool CommandLine::IsPositional() const
 {
-    const std::string& a = Arg();
-    return a.empty() || a[0] != '-' || a == "-";
+    return m_positionalOnly || m_arg.empty() || m_arg[0] != '-' || m_arg == "-";
 }
 
 bool CommandLine::Value(std::string& value)
 {
+    if (m_hasValue) {
+        value = m_value;
+        m_hasValue = false;
+        return true;
+    }
     if (m_at + 1 >= m_args.size()) {
         Refuse(Arg() + " needs a value");
         m_failed = true;
@@ -110,7 +132,9 @@ int CommandLine::Refuse(const std::string& message) const
 
 int CommandLine::RefuseArgument() const
 {
-    return Refuse(IsPositional() ? "one more argument than it takes: " + Arg() : "unknown option " + Arg());
+    // Named as given, with its value.
+    const std::string& given = m_args[m_at];
+    return Refuse(IsPositional() ? "one more argument than it takes: " + given : "unknown option " + given);
 }
 
 int CreateHostFilter(const engine::CHostEngine& host, REFIID iid, void** filter)

@@ -100,6 +100,8 @@ int parseOptions(const std::vector<std::string>& args, ExportOptions& o)
             return line.RefuseArgument();
         }
     }
+    if (line.Failed())
+        return kStatusBadCommand;
     if (o.out.empty())
         return line.Refuse("OUT.dwf is missing");
     if (!o.demo && o.from.file.empty())

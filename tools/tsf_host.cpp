@@ -124,6 +124,8 @@ int parseImport(const std::vector<std::string>& args, ImportRequest& request)
             return line.RefuseArgument();
         }
     }
+    if (line.Failed())
+        return kStatusBadCommand;
     return request.file.empty() ? line.Refuse("FILE is missing") : kStatusDone;
 }
 
@@ -315,6 +317,7 @@ void printUsage(FILE* out)
     std::fprintf(out,
                  "  tsf_host --help | -h        this usage\n"
                  "  tsf_host --version          the filter module's version\n"
+                 "A value may be joined to its option (--node=2); -- ends the options (-- -x: a file -x).\n"
                  "The registry is the file $TSF_REGISTRY_FILE (unset: tsf_registry in the temporary folder).\n"
                  "Exit status: 0 done; 1 failed, the cause on stderr; 2 a bad command line; 3 a drawing cut\n"
                  "short or damaged: what could be read was used, and a warning names the page.\n");
@@ -325,6 +328,8 @@ bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 int run(const std::vector<std::string>& all)
 {
     for (const std::string& arg : all) {
+        if (arg == "--")
+            break; // what follows is a file, whatever its name
         if (isHelp(arg)) {
             printUsage(stdout);
             return kStatusDone;

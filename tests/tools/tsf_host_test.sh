@@ -127,6 +127,15 @@ cases=(
   # Standard output that cannot be written, causes named, --abort-at, option forms.
   "1|tsf_host: cannot write standard output: No space left on device|>/dev/full import sample.dwf --all"
   "1|tsf_host: cannot write standard output: No space left on device|>/dev/full --help"
+  "0||import --node=2 sample.dwf"
+  "0||import --all -- sample.dwf"
+  "0||export eq.dwf --from=sample.dwf --pages=1"
+  "1|-x.dwf: no such file|import -- -x.dwf"
+  "1|--help: no such file|import -- --help"
+  "2|tsf_host import: one more argument than it takes: --all|import sample.dwf -- --all"
+  "2|tsf_host import: --all takes no value|import sample.dwf --all=yes"
+  "2|tsf_host export: --keep-white takes no value|export x.dwf --demo --keep-white=no"
+  "2|tsf_host import: unknown option --bogus=1|import sample.dwf --bogus=1"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r want words args <<< "$row"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/HostEngine.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/temp_names.h"
@@ -35,14 +37,36 @@ const char kImportArguments[] = "FILE [--node NAME | --all] [--password P] [--ab
 
 std::string modulePath(const std::vector<std::string>& args) { return args.empty() ? FilterModulePath() : args[0]; }
 
-// The filter module's version, as the build gave it.
-std::string moduleVersion()
+// The driver's own version, as the build gave it.
+std::string driverVersion()
 {
 #ifdef TSF_VERSION_TEXT
     return TSF_VERSION_TEXT;
 #else
     return "(version unknown)";
 #endif
+}
+
+// The driver's version, then the registered module's from its version block.
+int runVersion(const std::vector<std::string>& args)
+{
+    CommandLine line("--version", args);
+    if (line.Next())
+        return line.RefuseArgument();
+    std::printf("tsf_host %s\n", driverVersion().c_str());
+    const std::string module = RegisteredModulePath();
+    if (module.empty()) {
+        std::printf("filter module: none registered (run: tsf_host register)\n");
+        return kStatusDone;
+    }
+    const std::string version = ModuleFileVersion(module);
+    if (!version.empty())
+        std::printf("filter module %s: %s (registered)\n", version.c_str(), module.c_str());
+    else if (access(module.c_str(), F_OK) != 0)
+        std::printf("filter module: %s (registered): no such file\n", module.c_str());
+    else
+        std::printf("filter module: %s (registered): no version information\n", module.c_str());
+    return kStatusDone;
 }
 
 // MODULE at most; the registration step's result printed, its cause told on failure.
@@ -316,7 +340,7 @@ void printUsage(FILE* out)
     }
     std::fprintf(out,
                  "  tsf_host --help | -h        this usage\n"
-                 "  tsf_host --version          the filter module's version\n"
+                 "  tsf_host --version          the driver's version and the registered filter module's\n"
                  "A value may be joined to its option (--node=2); -- ends the options (-- -x: a file -x).\n"
                  "The registry is the file $TSF_REGISTRY_FILE (unset: tsf_registry in the temporary folder).\n"
                  "Exit status: 0 done; 1 failed, the cause on stderr; 2 a bad command line; 3 a drawing cut\n"
@@ -339,19 +363,14 @@ int run(const std::vector<std::string>& all)
         printUsage(stderr);
         return kStatusBadCommand;
     }
-    if (all[0] == "--version") {
-        CommandLine line("--version", std::vector<std::string>(all.begin() + 1, all.end()));
-        if (line.Next())
-            return line.RefuseArgument();
-        std::printf("TsFilter_DWF6 %s\n", moduleVersion().c_str());
-        return kStatusDone;
-    }
     const char* registry = std::getenv(win32::kRegistryFileVariable);
     if (!registry || !*registry) {
         std::string file = win32::UserTempFolder() + "/tsf_registry";
         setenv(win32::kRegistryFileVariable, file.c_str(), 1);
     }
     const std::vector<std::string> args(all.begin() + 1, all.end());
+    if (all[0] == "--version")
+        return runVersion(args);
     for (const Command& c : kCommands)
         if (all[0] == c.name)
             return c.run(args);

@@ -12,12 +12,13 @@ cd "$work"
 
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat out; echo "--- stderr"; cat err; exit 1; }
 
-run() { # expected-status [>STDOUT] arguments...
+run() { # expected-status [NAME=VALUE...] [>STDOUT] arguments...
   local want="$1"; shift
-  local got=0 to=out
+  local got=0 to=out vars=()
+  while [[ ${1-} =~ ^[A-Z_]+= ]]; do vars+=("$1"); shift; done
   if [[ ${1-} == '>'* ]]; then to="${1#>}"; shift; fi
-  "$host" "$@" > "$to" 2> err || got=$?
-  [ "$got" = "$want" ] || fail "status $got, wanted $want: tsf_host $*"
+  env "${vars[@]}" "$host" "$@" > "$to" 2> err || got=$?
+  [ "$got" = "$want" ] || fail "status $got, wanted $want: ${vars[*]} tsf_host $*"
 }
 
 run 1 open /dev/null # not registered yet
@@ -164,7 +165,14 @@ for help in --help -h "import --help" "export x.dwf -h"; do
   [ ! -s err ] || fail "$help writes to stderr"
 done
 run 0 --version
-grep -qE '^TsFilter_DWF6 [0-9]+\.[0-9]+' out || fail "no version"
+grep -qE '^tsf_host [0-9]+\.[0-9]+' out || fail "no version of the driver"
+grep -qE '^filter module [0-9]+\.[0-9]+\.[0-9]+\.[0-9]+: /.*TsFilter_DWF6[^/]* \(registered\)$' out ||
+  fail "no version of the registered module"
+run 0 TSF_REGISTRY_FILE=unused-registry --version
+grep -qx 'filter module: none registered (run: tsf_host register)' out || fail "a version for no module"
+sed 's#^@="/.*TsFilter_DWF6[^"]*"$#@="/nowhere/module.so"#' "$TSF_REGISTRY_FILE" > moved-registry
+run 0 TSF_REGISTRY_FILE=moved-registry --version
+grep -qx 'filter module: /nowhere/module.so (registered): no such file' out || fail "a version for a missing module"
 run 2
 grep -q '^usage: tsf_host COMMAND' err
 

@@ -205,8 +205,11 @@ int HostSession::TellFailure(const std::string& step, HRESULT hr)
     if (look.kind == diagnosis::InputKind::Package) {
         const bool asked = !m_sink->PasswordRequests().empty();
         const bool answered = m_request.hasPassword && !m_request.password.empty();
-        if (hr == E_ACCESSDENIED || (asked && !answered))
+        const bool refused = hr == E_ACCESSDENIED || (asked && !answered);
+        if (refused && !m_request.hasPassword)
             cause = "the package is protected by a password: give it with --password";
+        else if (refused)
+            cause = m_request.password.empty() ? "wrong password: the password given is empty" : "wrong password";
         else
             cause = diagnosis::PackageCause(file, m_request.hasPassword, m_request.password);
     }
@@ -293,6 +296,10 @@ int HostSession::LoadNodes(bool print, LONG* pagesRead, HRESULT* result)
     }
     for (VARIANT& v : selectors)
         VariantClear(&v);
+    const size_t events = m_sink->ProgressValues().size();
+    if (m_request.abortAt > 0 && !failed && events < static_cast<size_t>(m_request.abortAt))
+        Warn(m_request.file + ": the drawing ended before progress event " + std::to_string(m_request.abortAt) +
+             ", after " + std::to_string(events) + " (the filter gives one every 128 objects it reads)");
     if (result)
         *result = first;
     return failed ? kStatusFailed : inPart ? kStatusReadInPart : kStatusDone;

@@ -132,7 +132,7 @@ int RunExport(const std::vector<std::string>& args)
             return failed;
         HRESULT hr = S_OK;
         status = session.LoadNodes(false, &pages, &hr);
-        Report("import " + std::to_string(pages) + " pages", hr);
+        Report("import " + std::to_string(pages) + (pages == 1 ? " page" : " pages"), hr);
         if (status == kStatusFailed)
             return status;
     }

@@ -2,6 +2,7 @@
 // command does; a failure says why on stderr, naming the file and the cause.
 // The registry lives in the file named by TSF_REGISTRY_FILE (a file in the temporary folder
 // when unset), so separate runs see one registry.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,10 +81,14 @@ int runRegistration(const char* command, const std::vector<std::string>& args, b
         module.push_back(line.Arg());
     }
     const std::string path = modulePath(module);
+    win32::RegistryWriteError(true);
     const HRESULT hr = unregister ? engine::CHostEngine::UnregisterModule(path)
                                   : engine::CHostEngine::RegisterModule(path);
     if (Report(unregister ? "DllUnregisterServer" : "DllRegisterServer", hr) == kStatusDone)
         return kStatusDone;
+    if (const int error = win32::RegistryWriteError())
+        return Fail(std::string(std::getenv(win32::kRegistryFileVariable)) + ": the registry file cannot be written: " +
+                    std::strerror(error) + " (" + HexResult(hr) + ")");
     return Fail(diagnosis::ModuleFileCause(path, hr) + " (" + HexResult(hr) + ")");
 }
 
@@ -269,7 +274,7 @@ int runImport(const std::vector<std::string>& args)
     engine::CHostNode* document = session.Document();
     std::fputs(engine::TreeOf(static_cast<ITsDocument*>(document)).c_str(), stdout);
     std::vector<diagnosis::PageInfo> pages;
-    if (status != kStatusFailed && diagnosis::LookAt(request.file).kind == diagnosis::InputKind::Package)
+    if (diagnosis::LookAt(request.file).kind == diagnosis::InputKind::Package)
         pages = diagnosis::ManifestPages(request.file, request.password);
     printReceived(document, "", pages);
     if (IUnknown* links = dispatchAttribute(document, u"HyperLink"))
@@ -293,8 +298,12 @@ int runSample(const std::vector<std::string>& args)
     COutputFile output(out);
     if (!output.Create())
         return Fail(output.Error());
-    if (!tsf_sample::WriteSamplePackage(output.TemporaryPath()))
-        return Fail("cannot write " + out + ": the package writer failed");
+    errno = 0;
+    if (!tsf_sample::WriteSamplePackage(output.TemporaryPath())) {
+        // The writer's last failed call, its file writes among them, leaves the reason.
+        const int error = errno;
+        return Fail("cannot write " + out + ": " + (error ? std::strerror(error) : "the package writer failed"));
+    }
     if (!output.Commit())
         return Fail(output.Error());
     std::printf("wrote %s\n", out.c_str());
@@ -307,9 +316,10 @@ const Command kCommands[] = {
     {"open", "FILE", "opens FILE as the host does and prints the document the filter set up", &runOpen},
     {"import", kImportArguments,
      "opens FILE and reads the default node (or NAME, or every node), answering a password prompt "
-     "with P and stopping at the Nth progress event when asked; prints the document, each page's "
-     "title and paper, per block the count of each kind of call, and the layers, pens, link areas "
-     "and named views the host received",
+     "with P and stopping at the Nth progress event when asked (the filter gives one every 128 "
+     "objects it reads; a drawing that ends before the Nth is read whole, with a warning); prints "
+     "the document, each page's title and paper, per block the count of each kind of call, and "
+     "the layers, pens, link areas and named views the host received",
      &runImport},
     {"sample", "OUT.dwf", "writes a small two-page package of the toolkit's own pages", &runSample},
     {"export", kExportArguments,

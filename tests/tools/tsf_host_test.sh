@@ -65,6 +65,7 @@ head -c 300 /dev/urandom > random.bin
 printf '(DWF V06.00)PK' > prefix.dwf
 printf '(DWF V07.00)PK\003\004' > v7.dwf
 printf '(W2D V05.00)(EndOfDWF)' > old.w2d
+{ printf '(W2D V06.00)'; for i in $(seq 300); do printf '(Color 1)'; done; printf '(EndOfDWF)'; } > colors.w2d
 if command -v zip > /dev/null && command -v unzip > /dev/null; then
   mkdir members
   unzip -q sample.dwf -d members 2> /dev/null || true
@@ -128,6 +129,13 @@ cases=(
   # Standard output that cannot be written, causes named, --abort-at, option forms.
   "1|tsf_host: cannot write standard output: No space left on device|>/dev/full import sample.dwf --all"
   "1|tsf_host: cannot write standard output: No space left on device|>/dev/full --help"
+  "1|nodir/registry: the registry file cannot be written: No such file or directory (0x800703F5)|TSF_REGISTRY_FILE=nodir/registry register"
+  "1|folder: the registry file cannot be written: Is a directory (0x800703F5)|TSF_REGISTRY_FILE=folder register"
+  "1|protected.dwf: wrong password: the password given is empty (GetNode Default: 0x80070005)|import protected.dwf --password="
+  "1|protected.dwf: wrong password: the password given is empty|export none.dwf --from protected.dwf --password="
+  "0|sample.dwf: the drawing ended before progress event 1, after 0 (the filter gives one every 128 objects|import sample.dwf --abort-at 1"
+  "0|colors.w2d: the drawing ended before progress event 3, after 2|import colors.w2d --abort-at=3"
+  "1|colors.w2d: stopped at progress event 2 as asked (GetNode Default: 0x80004004)|import colors.w2d --abort-at 2"
   "0||import --node=2 sample.dwf"
   "0||import --all -- sample.dwf"
   "0||export eq.dwf --from=sample.dwf --pages=1"
@@ -177,6 +185,16 @@ run 2
 grep -q '^usage: tsf_host COMMAND' err
 
 # What standard output and the pages tell besides stderr's line.
+run 0 export one-page.dwf --from blank.w2d
+grep -qx 'import 1 page: 0x00000000' out || fail "no singular for one page"
+if [ -e damaged.dwf ]; then
+  run 1 import damaged.dwf --all
+  grep -qx 'page Contents/Default: "Sheet 1", paper 210 x 297 mm' out || fail "the page read is not listed"
+fi
+got=0
+(ulimit -f 2; trap '' XFSZ; exec "$host" sample full.dwf) > out 2> err || got=$?
+[ "$got" = 1 ] || fail "status $got for a sample onto a full file"
+grep -qx 'tsf_host: cannot write full.dwf: File too large' err || fail "no reason for a sample onto a full file"
 dump="$(dirname "$host")/w2d_dump"
 if [ -x "$dump" ]; then
   got=0

@@ -100,6 +100,8 @@ int parseOptions(const std::vector<std::string>& args, ExportOptions& o)
             return line.RefuseArgument();
         }
     }
+    if (line.Failed())
+        return kStatusBadCommand;
     if (o.out.empty())
         return line.Refuse("OUT.dwf is missing");
     if (!o.demo && o.from.file.empty())
@@ -130,7 +132,7 @@ int RunExport(const std::vector<std::string>& args)
             return failed;
         HRESULT hr = S_OK;
         status = session.LoadNodes(false, &pages, &hr);
-        Report("import " + std::to_string(pages) + " pages", hr);
+        Report("import " + std::to_string(pages) + (pages == 1 ? " page" : " pages"), hr);
         if (status == kStatusFailed)
             return status;
     }

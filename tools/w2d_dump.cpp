@@ -19,6 +19,7 @@
 #include "w2d/stream/directory.h"
 #include "w2d/stream/drawing_info.h"
 #include "w2d/stream/file.h"
+#include "tools/standard_output.h"
 
 namespace {
 
@@ -305,7 +306,7 @@ bool is_package(char const* path)
 
 } // namespace
 
-int main(int argc, char** argv)
+static int dump(int argc, char** argv)
 {
     std::string path;
     for (int i = 1; i < argc; ++i) {
@@ -381,3 +382,5 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+int main(int argc, char** argv) { return FinishStandardOutput("w2d_dump", dump(argc, argv)); }

@@ -12,11 +12,13 @@ cd "$work"
 
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat out; echo "--- stderr"; cat err; exit 1; }
 
-run() { # expected-status arguments...
+run() { # expected-status [NAME=VALUE...] [>STDOUT] arguments...
   local want="$1"; shift
-  local got=0
-  "$host" "$@" > out 2> err || got=$?
-  [ "$got" = "$want" ] || fail "status $got, wanted $want: tsf_host $*"
+  local got=0 to=out vars=()
+  while [[ ${1-} =~ ^[A-Z_]+= ]]; do vars+=("$1"); shift; done
+  if [[ ${1-} == '>'* ]]; then to="${1#>}"; shift; fi
+  env "${vars[@]}" "$host" "$@" > "$to" 2> err || got=$?
+  [ "$got" = "$want" ] || fail "status $got, wanted $want: ${vars[*]} tsf_host $*"
 }
 
 run 1 open /dev/null # not registered yet
@@ -63,6 +65,7 @@ head -c 300 /dev/urandom > random.bin
 printf '(DWF V06.00)PK' > prefix.dwf
 printf '(DWF V07.00)PK\003\004' > v7.dwf
 printf '(W2D V05.00)(EndOfDWF)' > old.w2d
+{ printf '(W2D V06.00)'; for i in $(seq 300); do printf '(Color 1)'; done; printf '(EndOfDWF)'; } > colors.w2d
 if command -v zip > /dev/null && command -v unzip > /dev/null; then
   mkdir members
   unzip -q sample.dwf -d members 2> /dev/null || true
@@ -123,6 +126,25 @@ cases=(
   "2|--mono takes six hex digits RRGGBB, not \"0x1234\"|export x.dwf --demo --mono 0x1234"
   "2|--pages takes a whole number|export x.dwf --demo --pages two"
   "2|tsf_host --version: one more argument than it takes: x|--version x"
+  # Standard output that cannot be written, causes named, --abort-at, option forms.
+  "1|tsf_host: cannot write standard output: No space left on device|>/dev/full import sample.dwf --all"
+  "1|tsf_host: cannot write standard output: No space left on device|>/dev/full --help"
+  "1|nodir/registry: the registry file cannot be written: No such file or directory (0x800703F5)|TSF_REGISTRY_FILE=nodir/registry register"
+  "1|folder: the registry file cannot be written: Is a directory (0x800703F5)|TSF_REGISTRY_FILE=folder register"
+  "1|protected.dwf: wrong password: the password given is empty (GetNode Default: 0x80070005)|import protected.dwf --password="
+  "1|protected.dwf: wrong password: the password given is empty|export none.dwf --from protected.dwf --password="
+  "0|sample.dwf: the drawing ended before progress event 1, after 0 (the filter gives one every 128 objects|import sample.dwf --abort-at 1"
+  "0|colors.w2d: the drawing ended before progress event 3, after 2|import colors.w2d --abort-at=3"
+  "1|colors.w2d: stopped at progress event 2 as asked (GetNode Default: 0x80004004)|import colors.w2d --abort-at 2"
+  "0||import --node=2 sample.dwf"
+  "0||import --all -- sample.dwf"
+  "0||export eq.dwf --from=sample.dwf --pages=1"
+  "1|-x.dwf: no such file|import -- -x.dwf"
+  "1|--help: no such file|import -- --help"
+  "2|tsf_host import: one more argument than it takes: --all|import sample.dwf -- --all"
+  "2|tsf_host import: --all takes no value|import sample.dwf --all=yes"
+  "2|tsf_host export: --keep-white takes no value|export x.dwf --demo --keep-white=no"
+  "2|tsf_host import: unknown option --bogus=1|import sample.dwf --bogus=1"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r want words args <<< "$row"
@@ -151,9 +173,35 @@ for help in --help -h "import --help" "export x.dwf -h"; do
   [ ! -s err ] || fail "$help writes to stderr"
 done
 run 0 --version
-grep -qE '^TsFilter_DWF6 [0-9]+\.[0-9]+' out || fail "no version"
+grep -qE '^tsf_host [0-9]+\.[0-9]+' out || fail "no version of the driver"
+grep -qE '^filter module [0-9]+\.[0-9]+\.[0-9]+\.[0-9]+: /.*TsFilter_DWF6[^/]* \(registered\)$' out ||
+  fail "no version of the registered module"
+run 0 TSF_REGISTRY_FILE=unused-registry --version
+grep -qx 'filter module: none registered (run: tsf_host register)' out || fail "a version for no module"
+sed 's#^@="/.*TsFilter_DWF6[^"]*"$#@="/nowhere/module.so"#' "$TSF_REGISTRY_FILE" > moved-registry
+run 0 TSF_REGISTRY_FILE=moved-registry --version
+grep -qx 'filter module: /nowhere/module.so (registered): no such file' out || fail "a version for a missing module"
 run 2
 grep -q '^usage: tsf_host COMMAND' err
+
+# What standard output and the pages tell besides stderr's line.
+run 0 export one-page.dwf --from blank.w2d
+grep -qx 'import 1 page: 0x00000000' out || fail "no singular for one page"
+if [ -e damaged.dwf ]; then
+  run 1 import damaged.dwf --all
+  grep -qx 'page Contents/Default: "Sheet 1", paper 210 x 297 mm' out || fail "the page read is not listed"
+fi
+got=0
+(ulimit -f 2; trap '' XFSZ; exec "$host" sample full.dwf) > out 2> err || got=$?
+[ "$got" = 1 ] || fail "status $got for a sample onto a full file"
+grep -qx 'tsf_host: cannot write full.dwf: File too large' err || fail "no reason for a sample onto a full file"
+dump="$(dirname "$host")/w2d_dump"
+if [ -x "$dump" ]; then
+  got=0
+  "$dump" blank.w2d > /dev/full 2> err || got=$?
+  [ "$got" = 1 ] || fail "status $got for w2d_dump onto a full standard output"
+  grep -qx 'w2d_dump: cannot write standard output: No space left on device' err || fail "w2d_dump: no reason"
+fi
 
 # An export that fails keeps the file it would have replaced and leaves nothing beside it,
 # also when a signal stops it; exporting over its own input works.

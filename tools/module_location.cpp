@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "filter/TsFilterInterfaces.h"
+#include "filter/host/TsFilter.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/com/WideText.h"
 #include "platform/win32/version.h"

@@ -244,6 +244,17 @@ run 0 export one.dwf --pages 1 --dpi 500 --mono 102030 --keep-white --from demo.
 run 0 import one.dwf --all
 grep -q '@TotalNodes = I4 1 (0)' out
 
+# The sample package, whose streams are in 1/100 mm, saved and imported back: the same pages
+# with their titles and paper, and on each as many calls of each kind (the save keeps no layers).
+pages_and_calls() { sed -n '/^page /,$p' out | grep -v -e '^layers of ' -e '^  AddLayer ' -e '^  AppendLayer '; }
+run 0 import sample.dwf --all
+pages_and_calls > sample.txt
+run 0 export round.dwf --from sample.dwf
+run 0 import round.dwf --all
+pages_and_calls > round.txt
+grep -q '^page Contents/2: "Sheet 2", paper 210 x 297 mm$' round.txt || fail "the round trip changed the paper"
+cmp -s sample.txt round.txt || { echo "the sample's round trip differs"; diff sample.txt round.txt; exit 1; }
+
 run 0 unregister
 if grep -q 'TsFilterDWF6' "$TSF_REGISTRY_FILE"; then echo "registration left behind"; exit 1; fi
 echo ok

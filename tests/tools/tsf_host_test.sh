@@ -221,6 +221,61 @@ run 0 export keep.dwf --from keep.dwf
 run 0 import keep.dwf --all
 grep -q '^page Contents/2: "Sheet 2", paper ' out || fail "the export over its own input lost its pages"
 
+# Outputs that are links or not regular files, and temporary outputs that a kill left: a link
+# is followed to the file it names, which is replaced and keeps its mode, and its bytes when
+# the export fails; a device or a FIFO is written in place; the next write beside a target
+# removes the temporary outputs whose lock it can take, and no file without a lock.
+mkdir outs outs/sub
+cp sample.dwf outs/real.dwf
+chmod 640 outs/real.dwf
+ln -s real.dwf outs/link.dwf
+ln -s link.dwf outs/chain.dwf
+ln -s ../real.dwf outs/sub/up.dwf
+ln -s made.dwf outs/dangling.dwf
+ln -s loop.dwf outs/loop.dwf
+mkfifo outs/pipe.dwf
+if [ "$(id -u)" = 0 ]; then # nodes of our own, which a fault may replace in place of the system's
+  mknod outs/null c 1 3
+  mknod outs/full c 1 7
+  null=outs/null full=outs/full
+else
+  null=/dev/null full=/dev/full
+fi
+: > outs/.real.dwf.Abc123
+: > outs/.real.dwf.Abc123.lock
+: > outs/.real.dwf.Gone12.lock
+: > outs/.real.dwf.Mine12 # no lock: not ours to judge
+paper_of_real() { "$host" import outs/real.dwf --all > imported 2>&1 && grep -q "^page Contents/Default: \"Sheet 1\", paper $1 mm$" imported; }
+links_kept() { [ "$(readlink outs/link.dwf)" = real.dwf ] && [ "$(readlink outs/chain.dwf)" = link.dwf ] && [ "$(stat -c %a outs/real.dwf)" = 640 ]; }
+# status | words expected on stderr | arguments | what must hold after
+outputs=(
+  "0||export outs/link.dwf --demo|links_kept && paper_of_real '215.9 x 279.4'"
+  "0||sample outs/chain.dwf|links_kept && paper_of_real '210 x 297'"
+  "0||export outs/sub/up.dwf --demo|[ -L outs/sub/up.dwf ] && links_kept && paper_of_real '215.9 x 279.4'"
+  "0||export outs/dangling.dwf --demo|[ -L outs/dangling.dwf ] && [ -f outs/made.dwf ]"
+  "1|cannot write outs/loop.dwf: Too many levels of symbolic links|export outs/loop.dwf --demo|[ -L outs/loop.dwf ]"
+  "0||export $null --demo|[ -c $null ]"
+  "1|cannot write $full: No space left on device|export $full --demo|[ -c $full ]"
+  "1|cannot write $full: No space left on device|sample $full|[ -c $full ]"
+)
+for row in "${outputs[@]}"; do
+  IFS='|' read -r want words args holds <<< "$row"
+  read -r -a argv <<< "$args"
+  run "$want" "${argv[@]}"
+  if [ -n "$words" ]; then grep -qF -- "$words" err && [ "$(wc -l < err)" = 1 ] || fail "stderr lacks \"$words\": tsf_host $args"; fi
+  eval "$holds" || fail "after tsf_host $args: $holds"
+done
+[ "$(cd outs && ls -A | grep '^\.')" = .real.dwf.Mine12 ] || { ls -lA outs; fail "temporary outputs left, or one without a lock removed"; }
+cp outs/real.dwf before.dwf
+(ulimit -f 4; trap '' XFSZ; exec "$host" export outs/link.dwf --demo) > out 2> err && fail "an export onto a full file through a link"
+cmp -s outs/real.dwf before.dwf && links_kept || fail "a failed export through a link changed its file"
+timeout 60 cat outs/pipe.dwf > piped.dwf &
+reader=$!
+run 0 export outs/pipe.dwf --demo
+wait "$reader" || fail "the FIFO's reader did not end"
+[ -p outs/pipe.dwf ] && run 0 import piped.dwf --all && grep -q '^GetNode 2: 0x00000000$' out || fail "the package through a FIFO"
+[ "$(cd outs && ls -A | grep '^\.')" = .real.dwf.Mine12 ] || { ls -lA outs; fail "temporary outputs left"; }
+
 # Saving: the demonstration drawing, imported back; then saved again from that import, which
 # the host receives exactly as before.
 run 0 export demo.dwf --demo

@@ -192,7 +192,7 @@ int HostSession::Open()
     return kStatusDone;
 }
 
-int HostSession::TellFailure(const std::string& step, HRESULT hr)
+int HostSession::TellFailure(const std::string& step, HRESULT hr, long page)
 {
     const std::string& file = m_request.file;
     const std::string result = " (" + step + ": " + HexResult(hr) + ")";
@@ -211,7 +211,7 @@ int HostSession::TellFailure(const std::string& step, HRESULT hr)
         else if (refused)
             cause = m_request.password.empty() ? "wrong password: the password given is empty" : "wrong password";
         else
-            cause = diagnosis::PackageCause(file, m_request.hasPassword, m_request.password);
+            cause = diagnosis::PackageCause(file, m_request.hasPassword, m_request.password, page);
     }
     return Fail(file + ": " + (cause.empty() ? "the filter cannot read it" : cause) + result);
 }
@@ -266,7 +266,7 @@ int HostSession::LoadNodes(bool print, LONG* pagesRead, HRESULT* result)
             Report(step, hr);
         if (FAILED(hr)) {
             if (!failed) {
-                TellFailure(step, hr);
+                TellFailure(step, hr, pageNumberOf(names[i]));
                 first = hr;
             }
             failed = true;

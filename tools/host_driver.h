@@ -97,7 +97,7 @@ public:
 
 private:
     // The cause of a failed step, told on stderr; kStatusFailed.
-    int TellFailure(const std::string& step, HRESULT hr);
+    int TellFailure(const std::string& step, HRESULT hr, long page = 1);
     // kStatusFailed, with the pages listed, when name selects no page of a package.
     int CheckPageExists(const std::string& name);
 

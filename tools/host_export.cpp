@@ -8,6 +8,7 @@
 #include "engine/HostSaveWalker.h"
 #include "filter/TsHostCalls.h"
 #include "platform/com/WideText.h"
+#include "tools/host_diagnosis.h"
 #include "tools/host_driver.h"
 #include "tools/host_output.h"
 
@@ -161,18 +162,23 @@ int RunExport(const std::vector<std::string>& args)
 
         // The first step that fails says why, beside its result.
         std::string why;
+        std::string failed;
+        auto failedAt = [&](const char* words, const std::string& step) {
+            why = words;
+            failed = step + ": " + HexResult(hr);
+        };
         IUnknown* save = nullptr;
         hr = filter->CreateDocument(output, descriptor, &save);
         const bool opened = SUCCEEDED(hr);
         if (Report("CreateDocument", hr) != kStatusDone)
-            why = "the save cannot start (CreateDocument: " + HexResult(hr) + ")";
+            failedAt("the save cannot start", "CreateDocument");
         ITsSaveStructure* root = nullptr;
         if (save && SUCCEEDED(save->QueryInterface(IID_ITsSaveStructure, reinterpret_cast<void**>(&root)))) {
             if (why.empty()) {
                 const char* step = options.demo ? "save demo drawing" : "save drawing";
                 hr = options.demo ? engine::SaveDemoDrawing(root) : engine::SaveHostDocument(document, root);
                 if (Report(step, hr) != kStatusDone)
-                    why = "the drawing cannot be saved (" + std::string(step) + ": " + HexResult(hr) + ")";
+                    failedAt("the drawing cannot be saved", step);
             }
             root->Release();
         }
@@ -181,11 +187,14 @@ int RunExport(const std::vector<std::string>& args)
         if (opened) {
             hr = filter->CloseDocument();
             if (Report("CloseDocument", hr) != kStatusDone && why.empty())
-                why = "the package cannot be finished (CloseDocument: " + HexResult(hr) + ")";
+                failedAt("the package cannot be finished", "CloseDocument");
         }
         const std::string bytes = why.empty() ? engine::DataObjectBytes(output) : std::string();
+        // Pages and package are made in the temporary folder: one that cannot take them is the
+        // cause, whichever step met it.
+        const std::string folder = why.empty() ? "" : diagnosis::SaveTempFolderCause(options.from.file);
         if (!why.empty())
-            status = Fail("cannot save " + options.out + ": " + why);
+            status = Fail("cannot save " + options.out + ": " + (folder.empty() ? why : folder) + " (" + failed + ")");
         else if (bytes.empty())
             status = Fail("cannot write " + options.out + ": the save gave no bytes");
         else if (!file.Write(bytes) || !file.Commit())

@@ -146,6 +146,151 @@ cases=(
   "2|tsf_host export: --keep-white takes no value|export x.dwf --demo --keep-white=no"
   "2|tsf_host import: unknown option --bogus=1|import sample.dwf --bogus=1"
 )
+# Causes told by the member the failing step read, not the first damaged one in the archive:
+# packages rewritten with python3 under fixed member names (A to D), one with a damaged global
+# descriptor the import never reads; protected ones damaged with the right password given or
+# opened with a wrong one that passes a member's check byte; the temporary folder missing, not
+# a folder, or full (a small tmpfs, as root only).
+if command -v python3 > /dev/null; then
+  cat > fixture.py <<'EOF'
+# fixture.py IN OUT [OP ...]: IN rewritten as OUT, its members deflated, each 32-digit hex
+# part of a name made A, B, C, ... in order; then each OP: drop:NAME, cut:NAME:N,
+# text:NAME:OLD:NEW, nest:NAME:N (N elements deep before its last end tag), rename:OLD:NEW (in
+# names and texts), stored:NAME:SUFFIX (on the stored name only; "0" stands for a 0 byte),
+# damage:NAME. fixture.py damage FILE NAME: a byte amid the member's data flipped in place.
+# fixture.py passing FILE NAME: a wrong password that passes the member's check byte.
+# fixture.py unpack FILE DIR: the members as files under DIR, "\\" taken as "/".
+import os, re, struct, sys, zipfile
+def damage(path, name):
+    info = zipfile.ZipFile(path).getinfo(name)
+    data = bytearray(open(path, 'rb').read())
+    at = info.header_offset + 30 + sum(struct.unpack('<HH', data[info.header_offset + 26:info.header_offset + 30]))
+    data[at + info.compress_size // 2] ^= 0x55
+    open(path, 'wb').write(data)
+if sys.argv[1] == 'damage':
+    sys.exit(damage(sys.argv[2], sys.argv[3]))
+if sys.argv[1] == 'unpack':
+    z = zipfile.ZipFile(sys.argv[2])
+    for name in z.namelist():
+        path = os.path.join(sys.argv[3], name.replace('\\', '/'))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        open(path, 'wb').write(z.read(name))
+    sys.exit()
+if sys.argv[1] == 'passing':
+    z = zipfile.ZipFile(sys.argv[2])
+    for k in range(100000):
+        try:
+            z.read(sys.argv[3], pwd=b'w%d' % k)
+        except RuntimeError:
+            continue
+        except Exception:
+            pass
+        sys.exit(print('w%d' % k))
+src, out, ops = sys.argv[1], sys.argv[2], sys.argv[3:]
+z = zipfile.ZipFile(src)
+members = [[i.filename, z.read(i.filename)] for i in z.infolist()]
+ids = {}
+for m in members:
+    for h in re.findall('[0-9A-F]{32}', m[0]):
+        ids.setdefault(h, chr(ord('A') + len(ids)))
+for m in members:
+    for h, k in ids.items():
+        m[0], m[1] = m[0].replace(h, k), m[1].replace(h.encode(), k.encode())
+stored, damaged = {}, []
+for op in ops:
+    kind, name, *arg = op.split(':')
+    found = [m for m in members if m[0] == name]
+    if kind == 'drop':
+        members = [m for m in members if m[0] != name]
+    elif kind == 'cut':
+        found[0][1] = found[0][1][:int(arg[0])]
+    elif kind == 'text':
+        found[0][1] = found[0][1].replace(arg[0].encode(), arg[1].encode())
+    elif kind == 'nest':
+        at = found[0][1].rindex(b'</')
+        found[0][1] = found[0][1][:at] + b'<x>' * int(arg[0]) + b'</x>' * int(arg[0]) + found[0][1][at:]
+    elif kind == 'rename':
+        for m in members:
+            m[0], m[1] = m[0].replace(name, arg[0]), m[1].replace(name.encode(), arg[0].encode())
+    elif kind == 'stored':
+        stored[name] = arg[0]
+    elif kind == 'damage':
+        damaged.append(name)
+with open(out, 'wb') as f:
+    f.write(b'(DWF V06.00)')
+    with zipfile.ZipFile(f, 'w', zipfile.ZIP_DEFLATED) as w:
+        for n, d in members:
+            w.writestr(zipfile.ZipInfo(n + stored.get(n, '').replace('0', '\1'), (2026, 1, 1, 0, 0, 0)), d)
+for n in damaged:
+    damage(out, n)
+data = open(out, 'rb').read()
+for n, suffix in stored.items():
+    data = data.replace((n + suffix.replace('0', '\1')).encode(), (n + suffix.replace('0', '\0')).encode())
+open(out, 'wb').write(data)
+EOF
+  global='ePlotGlobal\descriptor.xml' descriptor1='com.example.dwf.ePlot_A\descriptor.xml'
+  page1='com.example.dwf.ePlot_A\B.w2d' page2='com.example.dwf.ePlot_C\D.w2d'
+  long="com.example.dwf.ePlot_A\\$(printf 'n%.0s' $(seq 227)).w2d" # 255 bytes: a stored name is found by as many
+  python3 fixture.py sample.dwf cut-manifest.dwf "damage:$global" cut:manifest.xml:1000
+  python3 fixture.py sample.dwf empty-manifest.dwf cut:manifest.xml:0
+  python3 fixture.py sample.dwf no-page.dwf "damage:$global" "drop:$page1"
+  python3 fixture.py sample.dwf page-2-gone.dwf "damage:$descriptor1" "drop:$page2"
+  python3 fixture.py sample.dwf deep.dwf "nest:$descriptor1:512"
+  python3 fixture.py sample.dwf deep-511.dwf "nest:$descriptor1:511"
+  python3 fixture.py sample.dwf empty-name.dwf "text:$descriptor1:href=\"$page1\":href=\"\""
+  python3 fixture.py sample.dwf nul-name.dwf "rename:$page1:$long" "stored:$long:0x"
+  if command -v zip > /dev/null && command -v unzip > /dev/null; then
+    python3 fixture.py sample.dwf fixed.dwf
+    python3 fixture.py unpack fixed.dwf fixed
+    (cd fixed && zip -q -r -P secret ../sealed.zip .)
+    { printf '(DWF V06.00)'; cat sealed.zip; } > sealed.dwf
+    cp sealed.dwf sealed-damaged.dwf
+    python3 fixture.py damage sealed-damaged.dwf com.example.dwf.ePlot_A/B.w2d
+    passing="$(python3 fixture.py passing sealed.dwf manifest.xml)"
+  fi
+  made_with_zip+=" cut-manifest.dwf empty-manifest.dwf no-page.dwf page-2-gone.dwf deep.dwf deep-511.dwf"
+  made_with_zip+=" empty-name.dwf nul-name.dwf sealed-damaged.dwf sealed.dwf"
+  cases+=(
+    "1|cut-manifest.dwf: the manifest (member manifest.xml) is not well-formed XML (GetNode Default:|import cut-manifest.dwf"
+    "1|empty-manifest.dwf: the manifest (member manifest.xml) is not well-formed XML (it holds no element)|import empty-manifest.dwf"
+    "1|no-page.dwf: page 1's graphics $page1, which its descriptor names, is missing from the package|import no-page.dwf"
+    "1|page-2-gone.dwf: page 2's graphics $page2, which its descriptor names, is missing|import page-2-gone.dwf --node 2"
+    "1|page-2-gone.dwf: damaged member $descriptor1, page 1's descriptor (its checksum is wrong)|import page-2-gone.dwf"
+    "1|deep.dwf: page 1's descriptor $descriptor1 nests its elements 513 deep, deeper than the 512 the reader takes|import deep.dwf"
+    "0||import deep-511.dwf"
+    "1|empty-name.dwf: page 1's graphics \"\", which its descriptor names, is missing|import empty-name.dwf"
+    "1|.w2d\\x00x\", a name the reader does not extract (it holds a 0 byte) (GetNode Default:|import nul-name.dwf"
+    "1|sealed-damaged.dwf: damaged member com.example.dwf.ePlot_A/B.w2d, page 1's graphics (|import sealed-damaged.dwf --password secret"
+    "1|sealed-damaged.dwf: wrong password (GetNode Default: 0x80004005)|import sealed-damaged.dwf --password wrong"
+    "1|sealed.dwf: wrong password (GetNode Default: 0x80004005)|import sealed.dwf --password ${passing:-none}"
+  )
+fi
+temp_cases=( # temporary folder | words expected on stderr | arguments; each fails with status 1
+  "$work/none|the temporary folder $work/none: No such file or directory (GetNode Default:|import sample.dwf"
+  "$work/none|cannot save none.dwf: the temporary folder $work/none: No such file or directory (CreateDocument:|export none.dwf --demo"
+  "$work/sample.dwf|the temporary folder $work/sample.dwf: Not a directory|import sample.dwf --all"
+)
+small="$work/small" mounted=""
+if [ "$(id -u)" = 0 ] && mkdir "$small" && mount -t tmpfs -o size=64k tmpfs "$small" 2> /dev/null; then
+  mounted=1
+  trap 'umount "$small" 2> /dev/null; rm -rf "$work"' EXIT
+  dd if=/dev/zero of="$small/filler" bs=4k 2> /dev/null || true
+  temp_cases+=(
+    "$small|sample.dwf: the temporary folder $small: No space left on device (GetNode Default:|import sample.dwf"
+    "$small|cannot save none.dwf: the temporary folder $small: No space left on device (save demo drawing:|export none.dwf --demo"
+  )
+else
+  echo "skipped, not root or no tmpfs: a full temporary folder"
+fi
+for row in "${temp_cases[@]}"; do
+  IFS='|' read -r folder words args <<< "$row"
+  read -r -a argv <<< "$args"
+  TMPDIR="$folder" run 1 "${argv[@]}"
+  grep -qF -- "$words" err && [ "$(wc -l < err)" = 1 ] || fail "stderr lacks \"$words\" in one line: tsf_host $args"
+done
+if [ -n "$mounted" ]; then umount "$small"; fi
+trap 'rm -rf "$work"' EXIT
+
 for row in "${cases[@]}"; do
   IFS='|' read -r want words args <<< "$row"
   read -r -a argv <<< "$args"

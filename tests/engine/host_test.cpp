@@ -153,3 +153,47 @@ TEST(HostDataObject, FileAndFailingKinds)
 }
 
 } // namespace
+
+namespace {
+
+// The same calls on a block that records them and on one that only counts them: the counts
+// agree, and the counting block keeps no text and no drawing.
+TEST(HostVectorBlock, CountingKeepsTheCountsOfRecordingAndNothingElse)
+{
+    const POINT square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const LONG contours[] = {2, 2};
+    BSTR text = SysAllocString(u"label");
+    auto drive = [&](engine::CHostNode* block) {
+        block->AppendDrawColor2(0x102030);
+        for (int i = 0; i < 3; ++i)
+            block->AppendPolygon(4, square, -1);
+        block->AppendLayer(2);
+        block->AppendPolygon(4, square, 1);
+        block->AppendPolyPolygon(2, contours, 4, square, 1);
+        block->AppendText(1, 2, text);
+        block->AppendLine(0, 0, 5, 5);
+        block->StartClipRegion(4, square);
+        block->EndClipRegion();
+        block->EndObject();
+    };
+    engine::HostRules counting;
+    counting.countCallsOnly = true;
+    engine::CHostNode* recorder = engine::NewHostNode(TS_VECTOR_BLOCK, u"Main", nullptr);
+    engine::CHostNode* counter = engine::NewHostNode(TS_VECTOR_BLOCK, u"Main", &counting);
+    drive(recorder);
+    drive(counter);
+    const std::vector<std::pair<std::string, size_t>> expected = {
+        {"AppendDrawColor2", 1}, {"AppendLayer", 1}, {"AppendLine", 1},      {"AppendPolyPolygon", 1},
+        {"AppendPolygon", 4},    {"AppendText", 1},  {"EndClipRegion", 1}, {"EndObject", 1},
+        {"StartClipRegion", 1}};
+    EXPECT_EQ(recorder->CallCounts(), expected);
+    EXPECT_EQ(counter->CallCounts(), expected);
+    EXPECT_EQ(recorder->Calls().size(), 12u);
+    EXPECT_TRUE(counter->Calls().empty());
+    EXPECT_TRUE(counter->Drawing().empty());
+    SysFreeString(text);
+    recorder->Release();
+    counter->Release();
+}
+
+} // namespace

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include "engine/HostEngine.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/com/WideText.h"
+#include "platform/win32/temp_names.h"
+#include "tests/support/ResidentMemory.h"
 
 namespace {
 
@@ -150,6 +159,44 @@ TEST(HostDataObject, FileAndFailingKinds)
         name = nullptr;
         data->Release();
     }
+}
+
+// Over a file, the storage is a stream over the file itself, handed from its start on every
+// call: a large input costs the host none of its size in memory.
+TEST(HostDataObject, AFileIsHandedAsAStreamOverItNotAsACopy)
+{
+    const std::string path = win32::CreateTempFile("host-data-", ".w2d");
+    ASSERT_FALSE(path.empty());
+    const uint64_t size = 64u << 20;
+    std::ofstream(path, std::ios::binary) << "(W2D V06.00)";
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0); // sparse: no disk, no time
+    malloc_trim(0);
+    const uint64_t before = tsf_test::residentBytes();
+    tsf_test::resetPeakResident();
+
+    ITsDataObject* data = engine::NewDataObject(path);
+    ASSERT_NE(data, nullptr);
+    for (int call = 0; call < 2; ++call) {
+        IUnknown* storage = nullptr;
+        ASSERT_EQ(data->Storage(&storage), S_OK);
+        IStream* stream = nullptr;
+        ASSERT_EQ(storage->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream)), S_OK);
+        char header[12] = {};
+        ULONG n = 0;
+        ASSERT_EQ(stream->Read(header, sizeof header, &n), S_OK);
+        EXPECT_EQ(std::string(header, n), "(W2D V06.00)");
+        STATSTG stat;
+        ASSERT_EQ(stream->Stat(&stat, STATFLAG_DEFAULT), S_OK);
+        EXPECT_EQ(stat.cbSize.QuadPart, size);
+        EXPECT_EQ(com::Utf8FromWide(com::WideView(stat.pwcsName)), path);
+        CoTaskMemFree(stat.pwcsName);
+        stream->Release();
+        storage->Release();
+    }
+    const uint64_t peak = tsf_test::peakResidentBytes();
+    EXPECT_LT(peak > before ? peak - before : 0, uint64_t{4} << 20) << "the host holds a copy of the input";
+    data->Release();
+    std::remove(path.c_str());
 }
 
 } // namespace

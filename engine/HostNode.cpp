@@ -66,9 +66,12 @@ bool CHostNode::Counted(const char* kind)
     if (!m_ownRules.countCallsOnly)
         return false;
     // A kind is known by the address of its name: each call site passes the same literal.
-    for (CallCount& count : m_callCounts) {
-        if (count.kind == kind) {
-            ++count.calls;
+    // The kind counted last moves to the front, where a run of it is found at once.
+    for (size_t i = 0; i < m_callCounts.size(); ++i) {
+        if (m_callCounts[i].kind == kind) {
+            ++m_callCounts[i].calls;
+            if (i)
+                std::swap(m_callCounts[i], m_callCounts[0]);
             return true;
         }
     }
@@ -687,17 +690,18 @@ HRESULT CHostNode::EndClipRegion()
 HRESULT CHostNode::CreateRasterStorage(LONG Columns, LONG Rows, LONG BitsPerPixel, LONG XResolution,
                                        LONG YResolution, BSTR Compression, LONG ColorCount, const DWORD* ColorTable)
 {
-    std::string table;
-    for (LONG i = 0; ColorTable && i < ColorCount && i < 4; ++i) {
-        char entry[12];
-        std::snprintf(entry, sizeof entry, " %06X", static_cast<unsigned>(ColorTable[i]));
-        table += entry;
-    }
-    if (!Counted("CreateRasterStorage"))
+    if (!Counted("CreateRasterStorage")) {
+        std::string table;
+        for (LONG i = 0; ColorTable && i < ColorCount && i < 4; ++i) {
+            char entry[12];
+            std::snprintf(entry, sizeof entry, " %06X", static_cast<unsigned>(ColorTable[i]));
+            table += entry;
+        }
         Record("CreateRasterStorage " + std::to_string(Columns) + "x" + std::to_string(Rows) + " " +
-               std::to_string(BitsPerPixel) + " bpp " + std::to_string(XResolution) + "," + std::to_string(YResolution) +
-               " \"" + Utf8(Compression) + "\" colours " + std::to_string(ColorCount) + table +
-               (ColorCount > 4 && ColorTable ? " ..." : ""));
+               std::to_string(BitsPerPixel) + " bpp " + std::to_string(XResolution) + "," +
+               std::to_string(YResolution) + " \"" + Utf8(Compression) + "\" colours " + std::to_string(ColorCount) +
+               table + (ColorCount > 4 && ColorTable ? " ..." : ""));
+    }
     return MakeRasterStorage(Columns, Rows, BitsPerPixel, ColorCount, ColorTable);
 }
 
@@ -721,15 +725,16 @@ HRESULT CHostNode::MakeRasterStorage(LONG columns, LONG rows, LONG bitsPerPixel,
 
 HRESULT CHostNode::AddScanline1(LONG RasterType, LONG Row, LONG Count, LONG Bytes, const BYTE* Data)
 {
-    std::string bytes;
-    for (LONG i = 0; Data && i < Bytes && i < 16; ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%s%02X", i ? "" : " ", Data[i]);
-        bytes += hex;
-    }
-    if (!Counted("AddScanline1"))
+    if (!Counted("AddScanline1")) {
+        std::string bytes;
+        for (LONG i = 0; Data && i < Bytes && i < 16; ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%s%02X", i ? "" : " ", Data[i]);
+            bytes += hex;
+        }
         Record("AddScanline1 " + std::to_string(RasterType) + " row " + std::to_string(Row) + " " +
                std::to_string(Count) + " " + std::to_string(Bytes) + bytes + (Bytes > 16 ? "..." : ""));
+    }
     if (!Data || Row < 0 || Row >= m_rasterRows || Bytes < 0)
         return E_INVALIDARG;
     size_t n = static_cast<size_t>(std::min(Bytes, m_rasterBytesPerRow));

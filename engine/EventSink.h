@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/TsFilterInterfaces.h"
+#include "filter/host/TsFilter.h"
 #include "platform/com/ConnectionPoint.h"
 
 namespace engine {

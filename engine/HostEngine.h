@@ -9,7 +9,7 @@
 #include "engine/EventSink.h"
 #include "engine/HostNode.h"
 #include "engine/HostObjects.h"
-#include "filter/TsFilterInterfaces.h"
+#include "filter/host/TsFilter.h"
 
 namespace engine {
 

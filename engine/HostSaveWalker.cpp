@@ -1,6 +1,7 @@
 #include "engine/HostSaveWalker.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -12,6 +13,8 @@
 namespace engine {
 
 namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
 
 void put(ITsSaveStructure* s, const char16_t* name, const VARIANT& value)
 {
@@ -71,15 +74,28 @@ void drawingExtent(const CHostNode& node, double& maxX, double& maxY)
     }
 }
 
+// The units per inch of a page read from a package: its media box is in the units of its
+// stream, "OriginalScaling" of them to the millimetre of its paper.
+double unitsPerInch(const CHostNode& node)
+{
+    double perMillimetre = 0;
+    if (!numberOf(node, u"OriginalScaling", perMillimetre) || !std::isfinite(perMillimetre) || perMillimetre <= 0)
+        return kHostUnitsPerInch;
+    return perMillimetre * kMillimetresPerInch;
+}
+
 // The page attributes a host gives a container before its blocks.
 void putPageAttributes(const CHostNode& node, ITsSaveStructure* s)
 {
     if (const VARIANT* id = node.Attribute(u"NodeID"))
         put(s, u"NodeID", *id);
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    // A drawing without a media box is taken in the host's own units.
+    double perInch = kHostUnitsPerInch;
     if (numberOf(node, u"MediaMaxX", maxX) && numberOf(node, u"MediaMaxY", maxY)) {
         numberOf(node, u"MediaMinX", minX);
         numberOf(node, u"MediaMinY", minY);
+        perInch = unitsPerInch(node);
     } else {
         drawingExtent(node, maxX, maxY);
         maxX += 1;
@@ -90,8 +106,8 @@ void putPageAttributes(const CHostNode& node, ITsSaveStructure* s)
     put(s, u"CropMinY", TsVariantR8(minY));
     put(s, u"CropMaxX", TsVariantR8(maxX - 1));
     put(s, u"CropMaxY", TsVariantR8(maxY - 1));
-    put(s, u"LpiX", TsVariantR8(kHostUnitsPerInch));
-    put(s, u"LpiY", TsVariantR8(kHostUnitsPerInch));
+    put(s, u"LpiX", TsVariantR8(perInch));
+    put(s, u"LpiY", TsVariantR8(perInch));
     for (const char16_t* name : {u"OriginalScaling", u"OriginalTranslationX", u"OriginalTranslationY", u"DirectionY",
                                  u"Layers"})
         if (const VARIANT* v = node.Attribute(name))

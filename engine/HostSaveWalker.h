@@ -1,10 +1,11 @@
 #pragma once
 // Saving as the host does: the walker hands a document's model to a filter's save structure
 // node by node (document, contents, containers, blocks), giving each container the page
-// attributes a host gives (its crop box from its media box, "LpiX", "OriginalScaling",
-// "DirectionY", "Layers", ...) and drawing each block again from what it recorded.
+// attributes a host gives (its crop box from its media box, "LpiX" from the units per
+// millimetre the import gave it, "OriginalScaling", "DirectionY", "Layers", ...) and drawing
+// each block again from what it recorded.
 #include "engine/HostNode.h"
-#include "filter/TsFilterInterfaces.h"
+#include "filter/host/TsFilter.h"
 #include "filter/host/TsSave.h"
 
 namespace engine {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "export/Export.h"
-#include "filter/TsFilterInterfaces.h"
 #include "filter/TsHostCalls.h"
+#include "filter/host/TsFilter.h"
 #include "filter/host/TsSave.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Object.h"

@@ -8,9 +8,9 @@
 
 #include "filter/ImportContext.h"
 #include "filter/TsFilterEventsProxy.h"
-#include "filter/TsFilterInterfaces.h"
 #include "filter/TsFilterSave.h"
 #include "filter/TsFilterSupport.h"
+#include "filter/host/TsFilter.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Object.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // CProxy_ITsFilterEvents: fires the filter's outgoing events on every sink connected to its
 // connection point, in the order of the sink array, skipping emptied slots.
-#include "filter/TsFilterInterfaces.h"
+#include "filter/host/TsFilter.h"
 #include "platform/com/ConnectionPoint.h"
 
 class CProxy_ITsFilterEvents {

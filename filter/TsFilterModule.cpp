@@ -13,11 +13,13 @@
 #include "dwf/foundation/XmlPrefixMapping.h"
 #include "dwf/package/ArchiveFileInfo.h"
 #include "dwf/package/DwfWriter.h"
+#include "dwf/package/EPlotBuilders.h"
 #include "dwf/package/EPlotGlobal.h"
 #include "dwf/package/EPlotPage.h"
 #include "dwf/package/EPlotResources.h"
 #include "dwf/package/EPlotSectionManager.h"
 #include "dwf/package/Manifest.h"
+#include "dwf/package/ManifestBuilders.h"
 #include "dwf/package/ManifestSections.h"
 #include "dwf/package/Properties.h"
 #include "dwf/package/ResourceHandler.h"
@@ -249,6 +251,9 @@ template class ObjectRef<DWFXmlFramework::XmlName>;
 template class ObjectRef<DWFXmlFramework::XmlNamespace>;
 template class ObjectRef<DWFXmlFramework::XmlPrefixMapping>;
 template class ObjectRef<DWFXmlBuilder::XmlBuilder>;
+template class ObjectRef<DWFManifestBuilders::ManifestBuilder>;
+template class ObjectRef<DWFEPlot::EPlotPageBuilder>;
+template class ObjectRef<DWFEPlot::EPlotGlobalBuilder>;
 
 #define TSF_EXPORT_VECTOR(...)                                                                                         \
     template class detail::ArrayStore<__VA_ARGS__>;                                                                    \

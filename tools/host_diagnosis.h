@@ -2,6 +2,7 @@
 // What the host driver finds out about an input by itself, so that a failed read can be told
 // in words a user can act on: the file's kind and first bytes, the package's zip members and
 // its manifest, and the pages the manifest lists.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,19 @@ struct InputLook {
 // a DWF or W2D file, a zip without the DWF header, a version the filter does not read.
 InputLook LookAtHeader(const unsigned char* first, size_t got);
 
-// Why a package could not be read, as far as its members and manifest show: a password needed
-// or wrong, a damaged zip or member (named), no manifest, a manifest or page descriptor that
-// does not parse. "" when nothing is wrong with it that the driver can see.
-std::string PackageCause(const std::string& path, bool hasPassword, const std::string& password);
+// Why the import of a page (from 1) could not read the package, found by reading it as the
+// import does, the manifest first, then the page's descriptor and its graphics: the member
+// that failed and why (a password needed or wrong, damaged data, missing, not well-formed or
+// nested too deep), or the temporary folder it is extracted into. "" when nothing is wrong
+// that the driver can see.
+std::string PackageCause(const std::string& path, bool hasPassword, const std::string& password, long page);
+
+// Why the user's temporary folder cannot take needed bytes more: missing, not a folder, not
+// writable, or full, with the system's words; "" when it can.
+std::string TempFolderCause(uint64_t needed);
+// The same for a save, which makes its pages and its package there: room is wanted for at
+// least the size of the drawing it saves from (input, "" for none), and 1 MiB at the least.
+std::string SaveTempFolderCause(const std::string& input);
 
 // Why the filter module could not be made or registered, from the result of the step.
 std::string ModuleCause(HRESULT hr);

@@ -6,6 +6,7 @@
 #include "engine/HostSaveWalker.h"
 #include "platform/com/WideText.h"
 #include "tools/host_diagnosis.h"
+#include "tools/standard_output.h"
 
 namespace {
 
@@ -52,14 +53,14 @@ int Report(const std::string& what, HRESULT hr)
 
 int Fail(const std::string& message)
 {
-    std::fflush(stdout);
+    FlushStandardOutput();
     std::fprintf(stderr, "tsf_host: %s\n", message.c_str());
     return kStatusFailed;
 }
 
 void Warn(const std::string& message)
 {
-    std::fflush(stdout);
+    FlushStandardOutput();
     std::fprintf(stderr, "tsf_host: warning: %s\n", message.c_str());
 }
 
@@ -79,18 +80,40 @@ bool CommandLine::Next()
 {
     if (m_failed)
         return false;
+    if (m_hasValue) {
+        m_failed = true;
+        Refuse(m_arg + " takes no value");
+        return false;
+    }
     ++m_at;
-    return m_at < m_args.size();
+    if (!m_positionalOnly && m_at < m_args.size() && m_args[m_at] == "--") {
+        m_positionalOnly = true;
+        ++m_at;
+    }
+    if (m_at >= m_args.size())
+        return false;
+    m_arg = m_args[m_at];
+    const size_t equals = m_arg.find('=');
+    if (!IsPositional() && m_arg.compare(0, 2, "--") == 0 && equals != std::string::npos && equals > 2) {
+        m_value = m_arg.substr(equals + 1);
+        m_arg.resize(equals);
+        m_hasValue = true;
+    }
+    return true;
 }
 
 bool CommandLine::IsPositional() const
 {
-    const std::string& a = Arg();
-    return a.empty() || a[0] != '-' || a == "-";
+    return m_positionalOnly || m_arg.empty() || m_arg[0] != '-' || m_arg == "-";
 }
 
 bool CommandLine::Value(std::string& value)
 {
+    if (m_hasValue) {
+        value = m_value;
+        m_hasValue = false;
+        return true;
+    }
     if (m_at + 1 >= m_args.size()) {
         Refuse(Arg() + " needs a value");
         m_failed = true;
@@ -102,14 +125,16 @@ bool CommandLine::Value(std::string& value)
 
 int CommandLine::Refuse(const std::string& message) const
 {
-    std::fflush(stdout);
+    FlushStandardOutput();
     std::fprintf(stderr, "tsf_host %s: %s (tsf_host --help shows the usage)\n", m_command.c_str(), message.c_str());
     return kStatusBadCommand;
 }
 
 int CommandLine::RefuseArgument() const
 {
-    return Refuse(IsPositional() ? "one more argument than it takes: " + Arg() : "unknown option " + Arg());
+    // Named as given, with its value.
+    const std::string& given = m_args[m_at];
+    return Refuse(IsPositional() ? "one more argument than it takes: " + given : "unknown option " + given);
 }
 
 int CreateHostFilter(const engine::CHostEngine& host, REFIID iid, void** filter)
@@ -164,7 +189,7 @@ int HostSession::Open()
     return kStatusDone;
 }
 
-int HostSession::TellFailure(const std::string& step, HRESULT hr)
+int HostSession::TellFailure(const std::string& step, HRESULT hr, long page)
 {
     const std::string& file = m_request.file;
     const std::string result = " (" + step + ": " + HexResult(hr) + ")";
@@ -177,10 +202,13 @@ int HostSession::TellFailure(const std::string& step, HRESULT hr)
     if (look.kind == diagnosis::InputKind::Package) {
         const bool asked = !m_sink->PasswordRequests().empty();
         const bool answered = m_request.hasPassword && !m_request.password.empty();
-        if (hr == E_ACCESSDENIED || (asked && !answered))
+        const bool refused = hr == E_ACCESSDENIED || (asked && !answered);
+        if (refused && !m_request.hasPassword)
             cause = "the package is protected by a password: give it with --password";
+        else if (refused)
+            cause = m_request.password.empty() ? "wrong password: the password given is empty" : "wrong password";
         else
-            cause = diagnosis::PackageCause(m_input.ReadPath(), m_request.hasPassword, m_request.password);
+            cause = diagnosis::PackageCause(m_input.ReadPath(), m_request.hasPassword, m_request.password, page);
     }
     return Fail(file + ": " + (cause.empty() ? "the filter cannot read it" : cause) + result);
 }
@@ -235,7 +263,7 @@ int HostSession::LoadNodes(bool print, LONG* pagesRead, HRESULT* result)
             Report(step, hr);
         if (FAILED(hr)) {
             if (!failed) {
-                TellFailure(step, hr);
+                TellFailure(step, hr, pageNumberOf(names[i]));
                 first = hr;
             }
             failed = true;
@@ -265,6 +293,10 @@ int HostSession::LoadNodes(bool print, LONG* pagesRead, HRESULT* result)
     }
     for (VARIANT& v : selectors)
         VariantClear(&v);
+    const size_t events = m_sink->ProgressValues().size();
+    if (m_request.abortAt > 0 && !failed && events < static_cast<size_t>(m_request.abortAt))
+        Warn(m_request.file + ": the drawing ended before progress event " + std::to_string(m_request.abortAt) +
+             ", after " + std::to_string(events) + " (the filter gives one every 128 objects it reads)");
     if (result)
         *result = first;
     return failed ? kStatusFailed : inPart ? kStatusReadInPart : kStatusDone;

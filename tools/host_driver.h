@@ -24,18 +24,23 @@ void Warn(const std::string& message);
 // An HRESULT as "0xHHHHHHHH".
 std::string HexResult(HRESULT hr);
 
-// One command's arguments: options wherever they stand, the rest positional. Each refusal
-// names the argument, says what is wrong on stderr and gives kStatusBadCommand.
+// One command's arguments: options wherever they stand, the rest positional; after "--" every
+// argument is positional. "--name=value" is "--name value". Each refusal names the argument,
+// says what is wrong on stderr and gives kStatusBadCommand.
 class CommandLine {
 public:
     CommandLine(std::string command, const std::vector<std::string>& args);
 
-    // Moves to the next argument; false after the last.
+    // Moves to the next argument; false after the last, and when the option before was given
+    // a value it does not take (then refused: Failed()).
     bool Next();
-    const std::string& Arg() const { return m_args[m_at]; }
+    bool Failed() const { return m_failed; }
+    // The argument; of "--name=value", "--name".
+    const std::string& Arg() const { return m_arg; }
     bool IsPositional() const;
-    bool Is(const char* option) const { return Arg() == option; }
-    // The value after the current option; false (with the message given) when there is none.
+    bool Is(const char* option) const { return !IsPositional() && m_arg == option; }
+    // The current option's value, after "=" or the next argument; false (with the message
+    // given) when there is none.
     bool Value(std::string& value);
 
     int Refuse(const std::string& message) const;
@@ -45,6 +50,10 @@ private:
     std::string m_command;
     std::vector<std::string> m_args;
     size_t m_at = static_cast<size_t>(-1);
+    std::string m_arg;
+    bool m_hasValue = false; // m_value came after "=" and is not taken yet
+    std::string m_value;
+    bool m_positionalOnly = false; // after "--"
     bool m_failed = false;
 };
 
@@ -91,7 +100,7 @@ public:
 
 private:
     // The cause of a failed step, told on stderr; kStatusFailed.
-    int TellFailure(const std::string& step, HRESULT hr);
+    int TellFailure(const std::string& step, HRESULT hr, long page = 1);
     // kStatusFailed, with the pages listed, when name selects no page of a package.
     int CheckPageExists(const std::string& name);
 

@@ -8,6 +8,7 @@
 #include "engine/HostSaveWalker.h"
 #include "filter/TsHostCalls.h"
 #include "platform/com/WideText.h"
+#include "tools/host_diagnosis.h"
 #include "tools/host_driver.h"
 #include "tools/host_output.h"
 
@@ -100,6 +101,8 @@ int parseOptions(const std::vector<std::string>& args, ExportOptions& o)
             return line.RefuseArgument();
         }
     }
+    if (line.Failed())
+        return kStatusBadCommand;
     if (o.out.empty())
         return line.Refuse("OUT.dwf is missing");
     if (!o.demo && o.from.file.empty())
@@ -130,7 +133,7 @@ int RunExport(const std::vector<std::string>& args)
             return failed;
         HRESULT hr = S_OK;
         status = session.LoadNodes(false, &pages, &hr);
-        Report("import " + std::to_string(pages) + " pages", hr);
+        Report("import " + std::to_string(pages) + (pages == 1 ? " page" : " pages"), hr);
         if (status == kStatusFailed)
             return status;
     }
@@ -159,18 +162,23 @@ int RunExport(const std::vector<std::string>& args)
 
         // The first step that fails says why, beside its result.
         std::string why;
+        std::string failed;
+        auto failedAt = [&](const char* words, const std::string& step) {
+            why = words;
+            failed = step + ": " + HexResult(hr);
+        };
         IUnknown* save = nullptr;
         hr = filter->CreateDocument(output, descriptor, &save);
         const bool opened = SUCCEEDED(hr);
         if (Report("CreateDocument", hr) != kStatusDone)
-            why = "the save cannot start (CreateDocument: " + HexResult(hr) + ")";
+            failedAt("the save cannot start", "CreateDocument");
         ITsSaveStructure* root = nullptr;
         if (save && SUCCEEDED(save->QueryInterface(IID_ITsSaveStructure, reinterpret_cast<void**>(&root)))) {
             if (why.empty()) {
                 const char* step = options.demo ? "save demo drawing" : "save drawing";
                 hr = options.demo ? engine::SaveDemoDrawing(root) : engine::SaveHostDocument(document, root);
                 if (Report(step, hr) != kStatusDone)
-                    why = "the drawing cannot be saved (" + std::string(step) + ": " + HexResult(hr) + ")";
+                    failedAt("the drawing cannot be saved", step);
             }
             root->Release();
         }
@@ -179,11 +187,14 @@ int RunExport(const std::vector<std::string>& args)
         if (opened) {
             hr = filter->CloseDocument();
             if (Report("CloseDocument", hr) != kStatusDone && why.empty())
-                why = "the package cannot be finished (CloseDocument: " + HexResult(hr) + ")";
+                failedAt("the package cannot be finished", "CloseDocument");
         }
         const std::string bytes = why.empty() ? engine::DataObjectBytes(output) : std::string();
+        // Pages and package are made in the temporary folder: one that cannot take them is the
+        // cause, whichever step met it.
+        const std::string folder = why.empty() ? "" : diagnosis::SaveTempFolderCause(options.from.file);
         if (!why.empty())
-            status = Fail("cannot save " + options.out + ": " + why);
+            status = Fail("cannot save " + options.out + ": " + (folder.empty() ? why : folder) + " (" + failed + ")");
         else if (bytes.empty())
             status = Fail("cannot write " + options.out + ": the save gave no bytes");
         else if (!file.Write(bytes) || !file.Commit())

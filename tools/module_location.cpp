@@ -4,7 +4,14 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include "filter/host/TsFilter.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/com/WideText.h"
+#include "platform/win32/version.h"
 
 namespace {
 
@@ -45,4 +52,33 @@ std::string FilterModulePath()
     if (isFile(built))
         return fullPath(built);
     return installed;
+}
+
+std::string RegisteredModulePath()
+{
+    CLSID clsid{};
+    std::u16string path;
+    if (FAILED(CLSIDFromProgID(kTsFilterProgId, &clsid)) || !com::InprocServerPath(clsid, path))
+        return "";
+    return com::Utf8FromWide(path);
+}
+
+std::string ModuleFileVersion(const std::string& path)
+{
+    const std::u16string name = com::WideFromUtf8(path);
+    DWORD handle = 0;
+    const DWORD size = win32::GetFileVersionInfoSizeW(name.c_str(), &handle);
+    if (size == 0)
+        return "";
+    std::vector<unsigned char> block(size);
+    void* fixed = nullptr;
+    UINT length = 0;
+    if (!win32::GetFileVersionInfoW(name.c_str(), handle, size, block.data()) ||
+        !win32::VerQueryValueW(block.data(), u"\\", &fixed, &length) || length < sizeof(win32::VS_FIXEDFILEINFO))
+        return "";
+    const auto* info = static_cast<const win32::VS_FIXEDFILEINFO*>(fixed);
+    const unsigned high = info->dwFileVersionMS, low = info->dwFileVersionLS;
+    char text[48];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF);
+    return text;
 }

@@ -2,11 +2,14 @@
 // command does; a failure says why on stderr, naming the file and the cause.
 // The registry lives in the file named by TSF_REGISTRY_FILE (a file in the temporary folder
 // when unset), so separate runs see one registry.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/HostEngine.h"
 #include "platform/win32/registry.h"
@@ -17,6 +20,7 @@
 #include "tools/module_location.h"
 #include "tools/host_output.h"
 #include "tools/sample_drawing.h"
+#include "tools/standard_output.h"
 #if __has_include("tsf_version.h")
 #include "tsf_version.h"
 #endif
@@ -34,14 +38,36 @@ const char kImportArguments[] = "FILE [--node NAME | --all] [--password P] [--ab
 
 std::string modulePath(const std::vector<std::string>& args) { return args.empty() ? FilterModulePath() : args[0]; }
 
-// The filter module's version, as the build gave it.
-std::string moduleVersion()
+// The driver's own version, as the build gave it.
+std::string driverVersion()
 {
 #ifdef TSF_VERSION_TEXT
     return TSF_VERSION_TEXT;
 #else
     return "(version unknown)";
 #endif
+}
+
+// The driver's version, then the registered module's from its version block.
+int runVersion(const std::vector<std::string>& args)
+{
+    CommandLine line("--version", args);
+    if (line.Next())
+        return line.RefuseArgument();
+    std::printf("tsf_host %s\n", driverVersion().c_str());
+    const std::string module = RegisteredModulePath();
+    if (module.empty()) {
+        std::printf("filter module: none registered (run: tsf_host register)\n");
+        return kStatusDone;
+    }
+    const std::string version = ModuleFileVersion(module);
+    if (!version.empty())
+        std::printf("filter module %s: %s (registered)\n", version.c_str(), module.c_str());
+    else if (access(module.c_str(), F_OK) != 0)
+        std::printf("filter module: %s (registered): no such file\n", module.c_str());
+    else
+        std::printf("filter module: %s (registered): no version information\n", module.c_str());
+    return kStatusDone;
 }
 
 // MODULE at most; the registration step's result printed, its cause told on failure.
@@ -55,10 +81,14 @@ int runRegistration(const char* command, const std::vector<std::string>& args, b
         module.push_back(line.Arg());
     }
     const std::string path = modulePath(module);
+    win32::RegistryWriteError(true);
     const HRESULT hr = unregister ? engine::CHostEngine::UnregisterModule(path)
                                   : engine::CHostEngine::RegisterModule(path);
     if (Report(unregister ? "DllUnregisterServer" : "DllRegisterServer", hr) == kStatusDone)
         return kStatusDone;
+    if (const int error = win32::RegistryWriteError())
+        return Fail(std::string(std::getenv(win32::kRegistryFileVariable)) + ": the registry file cannot be written: " +
+                    std::strerror(error) + " (" + HexResult(hr) + ")");
     return Fail(diagnosis::ModuleFileCause(path, hr) + " (" + HexResult(hr) + ")");
 }
 
@@ -123,6 +153,8 @@ int parseImport(const std::vector<std::string>& args, ImportRequest& request)
             return line.RefuseArgument();
         }
     }
+    if (line.Failed())
+        return kStatusBadCommand;
     return request.file.empty() ? line.Refuse("FILE is missing") : kStatusDone;
 }
 
@@ -242,7 +274,7 @@ int runImport(const std::vector<std::string>& args)
     engine::CHostNode* document = session.Document();
     std::fputs(engine::TreeOf(static_cast<ITsDocument*>(document)).c_str(), stdout);
     std::vector<diagnosis::PageInfo> pages;
-    if (status != kStatusFailed && session.Input().Look().kind == diagnosis::InputKind::Package)
+    if (session.Input().Look().kind == diagnosis::InputKind::Package)
         pages = diagnosis::ManifestPages(session.Input().ReadPath(), request.password);
     printReceived(document, "", pages);
     if (IUnknown* links = dispatchAttribute(document, u"HyperLink"))
@@ -266,8 +298,12 @@ int runSample(const std::vector<std::string>& args)
     COutputFile output(out);
     if (!output.Create())
         return Fail(output.Error());
-    if (!tsf_sample::WriteSamplePackage(output.TemporaryPath()))
-        return Fail("cannot write " + out + ": the package writer failed");
+    errno = 0;
+    if (!tsf_sample::WriteSamplePackage(output.TemporaryPath())) {
+        // The writer's last failed call, its file writes among them, leaves the reason.
+        const int error = errno;
+        return Fail("cannot write " + out + ": " + (error ? std::strerror(error) : "the package writer failed"));
+    }
     if (!output.Commit())
         return Fail(output.Error());
     std::printf("wrote %s\n", out.c_str());
@@ -280,9 +316,10 @@ const Command kCommands[] = {
     {"open", "FILE", "opens FILE as the host does and prints the document the filter set up", &runOpen},
     {"import", kImportArguments,
      "opens FILE and reads the default node (or NAME, or every node), answering a password prompt "
-     "with P and stopping at the Nth progress event when asked; prints the document, each page's "
-     "title and paper, per block the count of each kind of call, and the layers, pens, link areas "
-     "and named views the host received",
+     "with P and stopping at the Nth progress event when asked (the filter gives one every 128 "
+     "objects it reads; a drawing that ends before the Nth is read whole, with a warning); prints "
+     "the document, each page's title and paper, per block the count of each kind of call, and "
+     "the layers, pens, link areas and named views the host received",
      &runImport},
     {"sample", "OUT.dwf", "writes a small two-page package of the toolkit's own pages", &runSample},
     {"export", kExportArguments,
@@ -313,7 +350,8 @@ void printUsage(FILE* out)
     }
     std::fprintf(out,
                  "  tsf_host --help | -h        this usage\n"
-                 "  tsf_host --version          the filter module's version\n"
+                 "  tsf_host --version          the driver's version and the registered filter module's\n"
+                 "A value may be joined to its option (--node=2); -- ends the options (-- -x: a file -x).\n"
                  "The registry is the file $TSF_REGISTRY_FILE (unset: tsf_registry in the temporary folder).\n"
                  "Exit status: 0 done; 1 failed, the cause on stderr; 2 a bad command line; 3 a drawing cut\n"
                  "short or damaged: what could be read was used, and a warning names the page.\n");
@@ -321,12 +359,11 @@ void printUsage(FILE* out)
 
 bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
-} // namespace
-
-int main(int argc, char** argv)
+int run(const std::vector<std::string>& all)
 {
-    const std::vector<std::string> all(argv + 1, argv + argc);
     for (const std::string& arg : all) {
+        if (arg == "--")
+            break; // what follows is a file, whatever its name
         if (isHelp(arg)) {
             printUsage(stdout);
             return kStatusDone;
@@ -336,23 +373,25 @@ int main(int argc, char** argv)
         printUsage(stderr);
         return kStatusBadCommand;
     }
-    if (all[0] == "--version") {
-        CommandLine line("--version", std::vector<std::string>(all.begin() + 1, all.end()));
-        if (line.Next())
-            return line.RefuseArgument();
-        std::printf("TsFilter_DWF6 %s\n", moduleVersion().c_str());
-        return kStatusDone;
-    }
     const char* registry = std::getenv(win32::kRegistryFileVariable);
     if (!registry || !*registry) {
         std::string file = win32::UserTempFolder() + "/tsf_registry";
         setenv(win32::kRegistryFileVariable, file.c_str(), 1);
     }
     const std::vector<std::string> args(all.begin() + 1, all.end());
+    if (all[0] == "--version")
+        return runVersion(args);
     for (const Command& c : kCommands)
         if (all[0] == c.name)
             return c.run(args);
     std::fprintf(stderr, "tsf_host: unknown %s %s (tsf_host --help shows the usage)\n",
                  all[0][0] == '-' ? "option" : "command", all[0].c_str());
     return kStatusBadCommand;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return FinishStandardOutput("tsf_host", run(std::vector<std::string>(argv + 1, argv + argc)));
 }

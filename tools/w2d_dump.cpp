@@ -1,8 +1,12 @@
 // w2d_dump [STREAM.w2d]: reads a W2D stream object by object, printing one line per object
 // (opcode name, object type and id, its values in extended ASCII form) and then the opcode
-// statistics. Without an argument it writes a small sample stream of its own and dumps that.
-// Exits 1, naming the result, when reading ends in anything but the trailer; 2 for a bad
-// command line.
+// statistics. Without an argument it writes a small sample stream of its own to a temporary
+// file and dumps that. Exits 1, saying why, when reading ends in anything but the trailer; 2
+// for a bad command line.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +23,9 @@
 #include "w2d/stream/directory.h"
 #include "w2d/stream/drawing_info.h"
 #include "w2d/stream/file.h"
+#include "tools/standard_output.h"
+
+#include "tsf_version.h"
 
 namespace {
 
@@ -254,13 +261,8 @@ char const* type_name(WT_Object::WT_Type type)
     return "?";
 }
 
-bool write_sample(char const* path)
+bool write_sample(WT_File& file)
 {
-    WT_File file;
-    file.set_filename(path);
-    file.set_file_mode(WT_File::File_Write);
-    if (file.open() != WT_Result::Ok)
-        return false;
     WT_Color(255, 0, 0, 255).serialize(file);
     WT_RGBA32 entries[4] = {WT_RGBA32(0, 0, 0), WT_RGBA32(255, 255, 255), WT_RGBA32(0, 128, 255), WT_RGBA32(9, 8, 7, 6)};
     WT_Color_Map(4, entries, file).serialize(file);
@@ -271,9 +273,63 @@ bool write_sample(char const* path)
     file.write_bytes(9, block);
     file.write_string(")");
     WT_Byte data[3] = {1, 2, 3};
-    WT_UserData(WT_String("sample"), 3, data, true).serialize(file);
-    return file.close() == WT_Result::Ok;
+    return WT_UserData(WT_String("sample"), 3, data, true).serialize(file) == WT_Result::Ok;
 }
+
+WT_Result already_open(WT_File&)
+{
+    return WT_Result::Ok;
+}
+
+// The sample stream, written to a temporary file of a unique name that goes when the dump is
+// done; made exclusively, so nothing planted under a name of its kind is followed.
+class Sample_File {
+public:
+    Sample_File() = default;
+    Sample_File(Sample_File const&) = delete;
+    Sample_File& operator=(Sample_File const&) = delete;
+    ~Sample_File()
+    {
+        if (!m_path.empty())
+            std::remove(m_path.c_str());
+    }
+
+    // Writes the sample; false with the system's reason in error.
+    bool write(std::string& error)
+    {
+        char const* dir = std::getenv("TMPDIR");
+        std::string name = std::string(dir && *dir ? dir : "/tmp") + "/w2d_dump_sample.XXXXXX";
+        int const fd = ::mkstemp(&name[0]);
+        if (fd < 0) {
+            int const why = errno;
+            error = "cannot make the sample stream in " + name.substr(0, name.rfind('/')) + ": " + std::strerror(why);
+            return false;
+        }
+        m_path = name;
+        FILE* out = ::fdopen(fd, "wb");
+        if (!out) {
+            int const why = errno;
+            error = "cannot write the sample stream " + m_path + ": " + std::strerror(why);
+            ::close(fd);
+            return false;
+        }
+        WT_File file;
+        file.set_stream_handle(out);
+        file.set_stream_open_action(already_open);
+        file.set_file_mode(WT_File::File_Write);
+        errno = 0;
+        bool written = file.open() == WT_Result::Ok && write_sample(file);
+        // The close writes the trailer and closes out, also after a failure.
+        written = file.close() == WT_Result::Ok && written;
+        if (!written)
+            error = "cannot write the sample stream " + m_path + (errno ? std::string(": ") + std::strerror(errno) : "");
+        return written;
+    }
+    std::string const& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 void print_usage(FILE* out)
 {
@@ -281,12 +337,20 @@ void print_usage(FILE* out)
                  "usage: w2d_dump [STREAM.w2d]\n"
                  "  Reads a W2D graphics stream object by object and prints one line per object (opcode,\n"
                  "  object type, object id, its values), then the count and bytes of each opcode.\n"
-                 "  Without STREAM it writes a small sample stream of its own and dumps that.\n"
+                 "  Without STREAM it writes a small sample stream of its own to a temporary file\n"
+                 "  ($TMPDIR, else /tmp), dumps that and removes it.\n"
                  "  w2d_dump --help | -h   this usage\n"
+                 "  w2d_dump --version     its version\n"
                  "A DWF package is a zip of pages, not a stream: list its pages with tsf_host import FILE,\n"
                  "its members with unzip -l FILE.\n"
                  "Exit status: 0 the stream ended in its trailer; 1 it could not be read to the end, the\n"
-                 "result on stderr; 2 a bad command line.\n");
+                 "cause on stderr; 2 a bad command line.\n");
+}
+
+int refuse(std::string const& message)
+{
+    std::fprintf(stderr, "w2d_dump: %s (w2d_dump --help shows the usage)\n", message.c_str());
+    return 2;
 }
 
 // A DWF package: a zip, bare or behind the 12-byte "(DWF V06.00)" header.
@@ -303,9 +367,97 @@ bool is_package(char const* path)
     return zip || dwf;
 }
 
+// Why path cannot be dumped, in the words the host driver uses; "" when it may be a stream.
+// Only a regular file is looked into before the dump reads it: a pipe is read once.
+std::string unreadable(std::string const& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? "no such file" : std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return "a folder, not a drawing";
+    if (::access(path.c_str(), R_OK) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return "";
+    if (st.st_size == 0)
+        return "an empty file";
+    if (is_package(path.c_str()))
+        return "a DWF package (a zip of pages), not a W2D stream; list its pages with tsf_host import " + path +
+               ", its members with unzip -l " + path;
+    return "";
+}
+
+// Why reading stopped short of the trailer, after printed objects were read.
+std::string stop_cause(WT_Result result, WT_File const& file, bool printed)
+{
+    bool const cut = result == WT_Result::End_Of_Stream || result == WT_Result::Need_More_Data;
+    if (!printed)
+        return result == WT_Result::Bad_Header ? std::string("not a W2D stream")
+               : cut ? std::string("not a W2D stream: it ends inside its header (") + result.name() + ")"
+                     : std::string("not a W2D stream: reading its header stops with ") + result.name();
+    std::string const where = "reading stopped at byte " + std::to_string(file.opcode_start()) + " of the stream";
+    return cut ? "cut short: " + where + ", which ends before its end marker (" + result.name() + ")"
+               : "damaged: " + where + ", where the reader met " + result.name();
+}
+
+// Dumps the stream at path: 0 when it ends in its trailer, else 1 with the cause on stderr.
+// Nothing goes to stdout until an object is read; the statistics count the objects printed.
+int dump(std::string const& path)
+{
+    WT_File file;
+    file.set_filename(path.c_str());
+    file.set_file_mode(WT_File::File_Read);
+    WT_Result result = file.open();
+    if (result != WT_Result::Ok) {
+        std::string const cause = unreadable(path);
+        std::fprintf(stderr, "w2d_dump: %s: %s\n", path.c_str(),
+                     cause.empty() ? (std::string("cannot be opened (") + result.name() + ")").c_str() : cause.c_str());
+        return 1;
+    }
+    WT_Unsigned_Integer32 printed[WT_Opcode_Statistics::kIndexCount] = {};
+    bool any = false;
+    for (;;) {
+        result = file.process_next_object();
+        WT_Object* object = file.current_object();
+        if (object && object->materialized() && (result == WT_Result::Ok || result == WT_Result::End_Marker_Reached)) {
+            WT_Opcode_Statistics* statistics = file.opcode_statistics();
+            char const* name = statistics ? statistics->name(-1) : nullptr;
+            if (!any)
+                std::printf("%-34s %-11s %3s  %s\n", "opcode", "type", "id", "values");
+            any = true;
+            std::printf("%-34s %-11s %3d  %s\n", name && *name ? name : "?", type_name(object->object_type()),
+                        static_cast<int>(object->object_id()), described(*object, file).c_str());
+            if (statistics && statistics->m_current_index >= 0 &&
+                statistics->m_current_index < WT_Opcode_Statistics::kIndexCount)
+                ++printed[statistics->m_current_index];
+        }
+        if (result != WT_Result::Ok)
+            break;
+    }
+
+    WT_Opcode_Statistics* statistics = file.opcode_statistics();
+    if (any && statistics) {
+        std::printf("\nopcode statistics (index, name, count, bytes):\n");
+        for (int i = 0; i < WT_Opcode_Statistics::kIndexCount; ++i)
+            if (printed[i]) {
+                char const* name = statistics->name(i);
+                std::printf("%5d %-38s %8u %10u\n", i, name && *name ? name : "-", printed[i],
+                            statistics->m_byte_totals[i]);
+            }
+    }
+    std::string const cause = result == WT_Result::End_Marker_Reached ? std::string() : stop_cause(result, file, any);
+    file.close();
+    if (cause.empty())
+        return 0;
+    std::fflush(stdout);
+    std::fprintf(stderr, "w2d_dump: %s: %s\n", path.c_str(), cause.c_str());
+    return 1;
+}
+
 } // namespace
 
-int main(int argc, char** argv)
+static int dump(int argc, char** argv)
 {
     std::string path;
     for (int i = 1; i < argc; ++i) {
@@ -314,70 +466,32 @@ int main(int argc, char** argv)
             print_usage(stdout);
             return 0;
         }
-        if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "w2d_dump: unknown option %s\n", arg.c_str());
-            print_usage(stderr);
-            return 2;
+        if (arg == "--version") {
+            std::printf("w2d_dump %s\n", TSF_VERSION_TEXT);
+            return 0;
         }
-        if (!path.empty()) {
-            std::fprintf(stderr, "w2d_dump: one stream at a time: %s is one too many\n", arg.c_str());
-            print_usage(stderr);
-            return 2;
-        }
+        if (arg.size() > 1 && arg[0] == '-')
+            return refuse("unknown option " + arg);
+        if (!path.empty())
+            return refuse("one stream at a time: " + arg + " is one too many");
         path = arg;
     }
+    Sample_File sample;
     if (path.empty()) {
-        char const* dir = std::getenv("TMPDIR");
-        path = std::string(dir && *dir ? dir : "/tmp") + "/w2d_dump_sample.w2d";
-        if (!write_sample(path.c_str())) {
-            std::fprintf(stderr, "w2d_dump: cannot write the sample stream %s\n", path.c_str());
+        std::string error;
+        if (!sample.write(error)) {
+            std::fprintf(stderr, "w2d_dump: %s\n", error.c_str());
             return 1;
         }
-        std::printf("no stream given: wrote a sample stream of its own to %s and dumps it (w2d_dump --help)\n\n",
+        path = sample.path();
+        std::printf("no stream given: wrote a sample stream of its own to %s, dumps it and removes it "
+                    "(w2d_dump --help)\n\n",
                     path.c_str());
-    } else if (is_package(path.c_str())) {
-        std::fprintf(stderr,
-                     "w2d_dump: %s is a DWF package (a zip of pages), not a W2D stream; list its pages with "
-                     "tsf_host import %s, its members with unzip -l %s\n",
-                     path.c_str(), path.c_str(), path.c_str());
+    } else if (std::string const cause = unreadable(path); !cause.empty()) {
+        std::fprintf(stderr, "w2d_dump: %s: %s\n", path.c_str(), cause.c_str());
         return 1;
     }
-
-    WT_File file;
-    file.set_filename(path.c_str());
-    file.set_file_mode(WT_File::File_Read);
-    WT_Result result = file.open();
-    if (result != WT_Result::Ok) {
-        std::fprintf(stderr, "w2d_dump: %s: %s\n", path.c_str(), result.name());
-        return 1;
-    }
-    std::printf("%-34s %-11s %3s  %s\n", "opcode", "type", "id", "values");
-    for (;;) {
-        result = file.process_next_object();
-        WT_Object* object = file.current_object();
-        if (object && object->materialized() && (result == WT_Result::Ok || result == WT_Result::End_Marker_Reached)) {
-            WT_Opcode_Statistics* statistics = file.opcode_statistics();
-            char const* name = statistics ? statistics->name(-1) : nullptr;
-            std::printf("%-34s %-11s %3d  %s\n", name && *name ? name : "?", type_name(object->object_type()),
-                        static_cast<int>(object->object_id()), described(*object, file).c_str());
-        }
-        if (result != WT_Result::Ok)
-            break;
-    }
-
-    if (WT_Opcode_Statistics* statistics = file.opcode_statistics()) {
-        std::printf("\nopcode statistics (index, name, count, bytes):\n");
-        for (int i = 0; i < WT_Opcode_Statistics::kIndexCount; ++i)
-            if (statistics->m_counts[i]) {
-                char const* name = statistics->name(i);
-                std::printf("%5d %-38s %8u %10u\n", i, name && *name ? name : "-", statistics->m_counts[i],
-                            statistics->m_byte_totals[i]);
-            }
-    }
-    file.close();
-    if (result != WT_Result::End_Marker_Reached) {
-        std::fprintf(stderr, "w2d_dump: %s: reading ended with %s\n", path.c_str(), result.name());
-        return 1;
-    }
-    return 0;
+    return dump(path);
 }
+
+int main(int argc, char** argv) { return FinishStandardOutput("w2d_dump", dump(argc, argv)); }

@@ -132,13 +132,24 @@ void TreeInsert(Tree& tree, const K& key, const V& value)
     }
 }
 
+// Its own members do the base's work. They are defined apart from their declarations so that
+// an explicit instance of the map makes them too, as it makes the base's.
 template <class K, class V, int A = 0>
 class Map : public _BaseMap<K, V, A, 0> {
 public:
-    Map() = default;
-    Map(const Map& other) = default;
-    Map& operator=(const Map& other) = default;
-    ~Map() = default;
+    Map();
+    Map(const Map& other);
+    Map& operator=(const Map& other);
+    ~Map();
 };
+
+template <class K, class V, int A>
+Map<K, V, A>::Map() = default;
+template <class K, class V, int A>
+Map<K, V, A>::Map(const Map&) = default;
+template <class K, class V, int A>
+Map<K, V, A>& Map<K, V, A>::operator=(const Map&) = default;
+template <class K, class V, int A>
+Map<K, V, A>::~Map() = default;
 
 } // namespace DWFUtil

@@ -31,7 +31,6 @@ bool isSeparator(char c) { return c == '/' || c == '\\'; }
 // Beside each reader's folder lies its lock file, locked while the reader lives: a folder
 // whose lock can be taken belongs to a reader that is gone. A folder without one is not ours
 // to judge and stays.
-constexpr const char* kLockSuffix = ".lock";
 constexpr const char* kFolderPrefix = "dwf";
 
 // Empties and removes a folder whose reader is gone: only its own entries, links not
@@ -115,28 +114,20 @@ DWFUtil::String DwfReader::makeTempPath(const DWFUtil::String& memberName)
 
 DWFUtil::String DwfReader::makeScratchPath() { return newPrivatePath("spill"); }
 
-// The private folder, made on first use with its lock held; a folder whose lock a cleaner
-// took first is left to it and another one made.
+// The private folder, made on first use after its lock, which is held while the reader lives.
 void DwfReader::makePrivateFolder()
 {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const std::string folder = win32::CreatePrivateTempFolder(kFolderPrefix);
-        if (folder.empty())
-            break;
-        const std::string lockPath = folder + kLockSuffix;
-        const int lock = win32::TakeTempLock(lockPath, true);
-        if (lock < 0) {
-            ::rmdir(folder.c_str());
-            continue;
-        }
-        m_folderLock = lock;
-        m_createdPaths.push_back(DWFUtil::String(lockPath.c_str()));
-        m_tempFolder = DWFUtil::String(folder.c_str());
-        m_createdPaths.push_back(m_tempFolder);
-        win32::RemoveAbandonedTempItems(folder.substr(0, folder.rfind('/')), kFolderPrefix, "", removeFolder);
-        return;
-    }
-    throw DWF::DwfResult::TempPathFailed;
+    const std::string parent = win32::UserTempFolder();
+    std::string folder;
+    const int lock = win32::CreateLockedTempItem(parent, kFolderPrefix, "", win32::TempItemKind::Folder, folder);
+    if (lock < 0)
+        throw DWF::DwfResult::TempPathFailed;
+    m_folderLock = lock;
+    // Removed in the reverse order: the folder before its lock.
+    m_createdPaths.push_back(DWFUtil::String((folder + win32::kTempLockSuffix).c_str()));
+    m_tempFolder = DWFUtil::String(folder.c_str());
+    m_createdPaths.push_back(m_tempFolder);
+    win32::RemoveAbandonedTempItems(parent, kFolderPrefix, "", removeFolder);
 }
 
 DWFUtil::String DwfReader::newPrivatePath(const char* lastPart)

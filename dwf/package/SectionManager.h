@@ -29,9 +29,9 @@ public:
                              const DWFUtil::String& role, const DWFUtil::String& mime) = 0;
     virtual DWFUtil::String writeManifest() = 0;
 
-    // A section's source objectId given after the section was registered; the manager
-    // updates the manifest's source so it is not lost.
-    virtual void sourceObjectIdChanged(SectionDescriptor* descriptor) = 0;
+    // A section's source objectId given after the section was registered; a manager that
+    // writes sources updates the manifest's so it is not lost.
+    virtual void sourceObjectIdChanged(SectionDescriptor* /*descriptor*/) {}
 
     // Takes back a listing made by addResource for a member that did not make it into the
     // package; false when there was none.
@@ -42,8 +42,8 @@ public:
     }
 
     // Whether the manifest writeManifest makes declares any interface: readers refuse a
-    // package that declares none.
-    virtual bool declaresInterface() const = 0;
+    // package that declares none. A manager that cannot tell is taken at its word.
+    virtual bool declaresInterface() const { return true; }
 
 protected:
     SectionManager() = default;

@@ -1,10 +1,19 @@
 #pragma once
 // The save interfaces the host drives when it saves a drawing through a filter: the structure
 // object it walks its model with, the vector objects (32-bit and double coordinates) and the
-// raster object, each in slot order after IDispatch's. Their identifiers are the filter's
-// (filter/TsFilterInterfaces.h). Colours are 0x00BBGGRR; filled flags are LONG, VARIANT_TRUE
-// (-1) meaning filled where a method says so.
+// raster object, each in slot order after IDispatch's, with the identifiers of the interfaces
+// and of the classes that implement them (made by the filter only). Colours are 0x00BBGGRR;
+// filled flags are LONG, VARIANT_TRUE (-1) meaning filled where a method says so.
 #include "filter/host/TsHost.h"
+
+inline constexpr IID IID_ITsSaveStructure = {0xC3AC2B4C, 0x551C, 0x4C45, {0x8A, 0xEA, 0x3D, 0x3B, 0xCF, 0x68, 0xDF, 0xC7}};
+inline constexpr IID IID_ITsSaveVectorData = {0x4A83DDEC, 0x6724, 0x47C0, {0xB3, 0x77, 0xD8, 0x42, 0xB3, 0xCB, 0xF4, 0x86}};
+inline constexpr IID IID_ITsSaveVectorDataD = {0x1A794054, 0x0645, 0x4EAD, {0xAA, 0x88, 0xE8, 0x9E, 0xFB, 0xD5, 0x2F, 0x63}};
+inline constexpr IID IID_ITsSaveRasterData = {0x7072E0FE, 0xD92C, 0x4DC2, {0x9D, 0x85, 0x7B, 0x59, 0x72, 0x80, 0xF9, 0x42}};
+inline constexpr CLSID CLSID_TsSaveStructure = {0x503EDBED, 0x8FB9, 0x471F, {0x8F, 0x92, 0xBB, 0x18, 0x4E, 0x7A, 0xEE, 0x88}};
+inline constexpr CLSID CLSID_TsSaveVectorData = {0xD58F1CDD, 0x63BA, 0x4A44, {0x9A, 0x8D, 0x54, 0xE0, 0x04, 0xFD, 0x8E, 0xED}};
+inline constexpr CLSID CLSID_TsSaveVectorDataD = {0x0AF4B815, 0x5670, 0x4145, {0xB2, 0xAC, 0xDD, 0x0F, 0x3D, 0xF0, 0xE9, 0x91}};
+inline constexpr CLSID CLSID_TsSaveRasterData = {0x86E8C54B, 0x267C, 0x42D0, {0xAF, 0x07, 0x11, 0xC0, 0x43, 0xB3, 0x74, 0x07}};
 
 struct POINTD {
     double x;

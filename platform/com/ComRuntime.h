@@ -4,6 +4,7 @@
 // their class key names, and task memory. It is built as a shared library of its own so
 // that a host and every module it loads see one table, as they would see one system.
 #include <cstddef>
+#include <string>
 
 #include "platform/com/ClassFactory.h"
 
@@ -52,6 +53,10 @@ namespace com {
 // a later call for the same ProgID replaces the class. RevokeProgID forgets it.
 HRESULT RegisterProgID(LPCOLESTR progId, REFCLSID clsid);
 HRESULT RevokeProgID(LPCOLESTR progId);
+
+// The in-process server HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32 names; false when
+// none is named.
+bool InprocServerPath(REFCLSID clsid, std::u16string& path);
 
 // The number of in-process servers currently loaded.
 size_t LoadedServerCount();

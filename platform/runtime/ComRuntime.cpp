@@ -194,7 +194,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID riid, void
         if (!(context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER)))
             return REGDB_E_CLASSNOTREG;
         std::u16string path;
-        if (!classesRootDefault(u"CLSID\\" + guidText(clsid) + u"\\InprocServer32", path) || path.empty())
+        if (!com::InprocServerPath(clsid, path))
             return REGDB_E_CLASSNOTREG;
         std::string file = com::Utf8FromWide(path);
         void* handle = nullptr;
@@ -317,6 +317,11 @@ HRESULT RevokeProgID(LPCOLESTR progId)
         }
     }
     return E_INVALIDARG;
+}
+
+bool InprocServerPath(REFCLSID clsid, std::u16string& path)
+{
+    return classesRootDefault(u"CLSID\\" + guidText(clsid) + u"\\InprocServer32", path) && !path.empty();
 }
 
 size_t LoadedServerCount()

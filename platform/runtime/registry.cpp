@@ -1,5 +1,6 @@
 #include "platform/win32/registry.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -246,6 +247,14 @@ void load(Store& s)
     parse(s, content);
 }
 
+int gWriteError = 0; // under the store's lock
+
+LONG cannotWrite(int error)
+{
+    gWriteError = error ? error : EIO;
+    return ERROR_CANTWRITE;
+}
+
 LONG save(Store& s)
 {
     const char* file = registryFile();
@@ -253,15 +262,17 @@ LONG save(Store& s)
         return ERROR_SUCCESS;
     // Written beside the file and renamed over it, so a reader never sees half a registry.
     std::string temp = std::string(file) + ".new";
+    errno = 0;
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f)
-        return ERROR_CANTWRITE;
+        return cannotWrite(errno);
     std::string content = text(s);
     bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(temp.c_str(), file) != 0) {
+        const int error = errno;
         std::remove(temp.c_str());
-        return ERROR_CANTWRITE;
+        return cannotWrite(error);
     }
     return ERROR_SUCCESS;
 }
@@ -545,6 +556,16 @@ std::string RegistryText()
     std::lock_guard<std::mutex> guard(s.lock);
     load(s);
     return text(s);
+}
+
+int RegistryWriteError(bool clear)
+{
+    Store& s = store();
+    std::lock_guard<std::mutex> guard(s.lock);
+    const int error = gWriteError;
+    if (clear)
+        gWriteError = 0;
+    return error;
 }
 
 void RegistryClear()

@@ -62,5 +62,8 @@ LONG RegQueryInfoKeyW(HKEY key, DWORD* subKeys, DWORD* values);
 std::string RegistryText();
 // Drops every key and value (and, with a file, writes the empty registry).
 void RegistryClear();
+// The system's reason (an errno value) the registry file last failed to be written for, which
+// a call then answered with ERROR_CANTWRITE; 0 when none failed since it was last cleared.
+int RegistryWriteError(bool clear = false);
 
 } // namespace win32

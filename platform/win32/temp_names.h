@@ -29,23 +29,40 @@ std::string CreateTempFile(const char* prefix, const char* suffix);
 // Owners' locks. Beside a temporary file or folder of ours lies "<its path>.lock", locked
 // while its owner lives: an item whose lock can be taken belongs to an owner that is gone.
 // An item without a lock is not ours to judge and stays (other programs share the prefixes).
+// An owner takes its lock before it makes its item and removes its item before its lock, so
+// that whatever a kill leaves behind carries a lock that the next sweep can take.
+constexpr char kTempLockSuffix[] = ".lock";
 
 // The lock file at path, locked: made anew when create (it must not exist yet), else an
 // existing regular file of this user, links not followed. Its descriptor, or -1 when there is
 // none or another holds it.
 int TakeTempLock(const std::string& lockPath, bool create);
 
+enum class TempItemKind { File, Folder };
+
+// Makes, under folder, an item named prefix, six characters, suffix: first its lock, taken,
+// then the item, exclusively (a file of mode 0600 or a folder of mode 0700); neither part may
+// hold a separator. The lock's descriptor with itemPath set, or -1 with errno set.
+int CreateLockedTempItem(const std::string& folder, const char* prefix, const char* suffix, TempItemKind kind,
+                         std::string& itemPath);
+
 // Removes one abandoned item, given the folder it lies in and its name.
 using TempItemRemover = void (*)(int folder, const char* name);
 
 // Under folder, every item named prefix, six characters, suffix whose lock can be taken and
-// is still the file at its name is handed to remove, then its lock file is deleted.
+// is still the file at its name is handed to remove; its lock file is deleted once the item
+// is gone, also when it was gone before.
 void RemoveAbandonedTempItems(const std::string& folder, const char* prefix, const char* suffix,
                               TempItemRemover remove);
 
-// A temporary file made as CreateTempFile makes it, with its owner's lock held while this
-// object owns it; the files of owners that are gone, of the same prefix and suffix, are
-// removed when one is made.
+// The steps of an owner between which a kill may come. A test may have a hook called at each.
+enum class TempStep { LockMade, LockTaken, ItemMade, ItemRemoved, LockRemoved };
+using TempStepHook = void (*)(TempStep);
+void SetTempStepHook(TempStepHook hook);
+
+// A temporary file made by CreateLockedTempItem, with its lock held while this object owns
+// it; the files of owners that are gone, of the same folder, prefix and suffix, are removed
+// when one is made.
 class OwnedTempFile {
 public:
     OwnedTempFile() = default;
@@ -53,12 +70,16 @@ public:
     OwnedTempFile(const OwnedTempFile&) = delete;
     OwnedTempFile& operator=(const OwnedTempFile&) = delete;
 
-    // Removes the file held, then makes a new one; its path, or "" on failure.
+    // Removes the file held, then makes a new one under the user's temporary folder; its
+    // path, or "" on failure.
     const std::string& Create(const char* prefix, const char* suffix, bool removeAbandoned = true);
-    // Deletes the lock's name first, so that a crash between the two leaves a file no one
-    // removes rather than a lock that names someone else's file; then the file, then the lock.
+    // The same under folder; on failure errno says why.
+    const std::string& CreateIn(const std::string& folder, const char* prefix, const char* suffix,
+                                bool removeAbandoned = true);
+    // Deletes the file, or finds it gone (renamed away), then its lock.
     void Remove();
     const std::string& Path() const { return m_path; }
+    std::string LockPath() const { return m_path + kTempLockSuffix; }
 
 private:
     std::string m_path;

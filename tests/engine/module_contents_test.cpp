@@ -8,7 +8,7 @@
 
 #include <dlfcn.h>
 
-#include "filter/TsFilterInterfaces.h"
+#include "filter/host/TsFilter.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Resources.h"
 #include "platform/com/TypeLib.h"
@@ -174,6 +174,20 @@ TEST_F(ModuleContents, ContainerMembersAreExported)
         "_ZN7DWFUtil6VectorINS_6StringEE8pop_backEv",
         // _BaseMap<String, String, 0, 0>::erase(const String&)
         "_ZN7DWFUtil8_BaseMapINS_6StringES1_Li0ELi0EE5eraseERKS1_",
+        // The map's own members: Map<String, String, 0>::Map(),
+        // Map<String, DWFReader::ArchiveFileInfo*, 0>::Map(const Map&),
+        // Map<ObjectRef<DWFManifest::Section>, ObjectRef<DWFEPlot::EPlotPage>, 0>::operator=,
+        // Map<String, DWFEPlot::EPlotSectionManager::_SectionDataStruct*, 0>::~Map()
+        "_ZN7DWFUtil3MapINS_6StringES1_Li0EEC1Ev",
+        "_ZN7DWFUtil3MapINS_6StringEPN9DWFReader15ArchiveFileInfoELi0EEC1ERKS5_",
+        "_ZN7DWFUtil3MapINS_9ObjectRefIN11DWFManifest7SectionEEENS1_IN8DWFEPlot9EPlotPageEEELi0EEaSERKS8_",
+        "_ZN7DWFUtil3MapINS_6StringEPN8DWFEPlot19EPlotSectionManager18_SectionDataStructELi0EED1Ev",
+        // The package reader's root builders: ObjectRef<DWFManifestBuilders::ManifestBuilder>::~ObjectRef(),
+        // ObjectRef<DWFEPlot::EPlotPageBuilder>::ObjectRef(EPlotPageBuilder*),
+        // ObjectRef<DWFEPlot::EPlotGlobalBuilder>::operator=
+        "_ZN7DWFUtil9ObjectRefIN19DWFManifestBuilders15ManifestBuilderEED1Ev",
+        "_ZN7DWFUtil9ObjectRefIN8DWFEPlot16EPlotPageBuilderEEC1EPS2_",
+        "_ZN7DWFUtil9ObjectRefIN8DWFEPlot18EPlotGlobalBuilderEEaSERKS3_",
     };
     for (const char* name : exported)
         EXPECT_NE(symbol(name), nullptr) << name;

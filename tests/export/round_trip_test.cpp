@@ -5,7 +5,10 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 
 #include "engine/HostEngine.h"
 #include "engine/HostSaveWalker.h"
@@ -14,6 +17,7 @@
 #include "tests/export/export_support.h"
 #include "tests/support/seeds.h"
 #include "tests/w2d/support/stream_helpers.h"
+#include "tools/sample_drawing.h"
 #include "w2d/objects/color.h"
 #include "w2d/objects/contour_set.h"
 #include "w2d/objects/ellipse.h"
@@ -95,8 +99,8 @@ protected:
         drawingCalls(document_, calls);
         return calls;
     }
-    // Saves document_ through a filter object: the package's bytes.
-    std::string Export()
+    // Saves document_ through a filter object, pages pages at most: the package's bytes.
+    std::string Export(LONG pages = 1)
     {
         com::Object<CTsFilterDWF6>* filter = nullptr;
         EXPECT_EQ(com::Object<CTsFilterDWF6>::Create(&filter), S_OK);
@@ -106,6 +110,7 @@ protected:
         d->QueryInterface(IID_ITsDescriptorNative, reinterpret_cast<void**>(&descriptor));
         d->Release();
         TsPutAttribute(descriptor, u"KeepDrawColors", TsVariantBool(true), 0);
+        TsPutAttribute(descriptor, u"Pages", TsVariantI4(pages), 0);
         IUnknown* save = nullptr;
         EXPECT_EQ(filter->CreateDocument(output, descriptor, &save), S_OK);
         ITsSaveStructure* root = nullptr;
@@ -313,6 +318,70 @@ TEST_F(RoundTrip, OutlinePolyPolygonsAreNotCarried)
     const Strings after = Import(Export());
     EXPECT_TRUE(only(after, "AppendPolyPolygon").empty());
     EXPECT_EQ(only(after, "AppendPolygon"), Strings{"AppendPolygon 2 [0,0 3000,3000] 0"});
+}
+
+// A page as the host has it: its paper in the units of its media box, which "OriginalScaling"
+// counts to the millimetre, and how many calls of each kind its blocks got.
+struct PageSummary {
+    double width = 0, height = 0;
+    std::map<std::string, int> kinds;
+};
+
+double numberAt(const engine::CHostNode& node, const char16_t* name)
+{
+    const VARIANT* v = node.Attribute(name);
+    return v && v->vt == VT_R8 ? v->dblVal : 0.0;
+}
+
+std::vector<PageSummary> pagesOf(engine::CHostNode* document)
+{
+    std::vector<PageSummary> pages;
+    engine::CHostNode* contents = document->FindChild(std::u16string(u"Contents"));
+    for (size_t i = 0; contents && i < contents->ChildCount(); ++i) {
+        engine::CHostNode* page = contents->Child(i);
+        if (page->ObjectType() != TS_CONTAINER)
+            continue;
+        PageSummary summary;
+        const double perMillimetre = numberAt(*page, u"OriginalScaling");
+        summary.width = numberAt(*page, u"MediaMaxX") / perMillimetre;
+        summary.height = numberAt(*page, u"MediaMaxY") / perMillimetre;
+        Strings calls;
+        drawingCalls(page, calls);
+        for (const std::string& call : calls)
+            ++summary.kinds[call.substr(0, call.find(' '))];
+        pages.push_back(summary);
+    }
+    return pages;
+}
+
+// The driver's sample keeps 100 stream units to the millimetre; saved, its pages are in
+// 1/1000 inch, on the same paper, with the same drawing. The save carries no layers.
+TEST_F(RoundTrip, PagesKeepTheirPaperAndDrawingInOtherUnits)
+{
+    const std::string path = folder_.file("sample.dwf");
+    ASSERT_TRUE(tsf_sample::WriteSamplePackage(path));
+    std::string sample;
+    {
+        std::ifstream in(path, std::ios::binary);
+        sample.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    Import(sample);
+    std::vector<PageSummary> before = pagesOf(document_);
+    ASSERT_EQ(before.size(), 2u);
+    for (PageSummary& page : before) {
+        EXPECT_NEAR(page.width, 210.0, 1e-9);
+        EXPECT_NEAR(page.height, 297.0, 1e-9);
+        EXPECT_GT(page.kinds["AppendPolygon"], 0);
+        EXPECT_GT(page.kinds.erase("AppendLayer"), 0u);
+    }
+    Import(Export(static_cast<LONG>(before.size())));
+    const std::vector<PageSummary> after = pagesOf(document_);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NEAR(after[i].width, before[i].width, 0.01) << "page " << i + 1;
+        EXPECT_NEAR(after[i].height, before[i].height, 0.01) << "page " << i + 1;
+        EXPECT_EQ(after[i].kinds, before[i].kinds) << "page " << i + 1;
+    }
 }
 
 } // namespace

@@ -424,7 +424,7 @@ namespace {
 // What opening the current entry checks before any state is made: the local header, the
 // cipher header of an encrypted entry, and the keys that header leaves.
 int startEntry(ZipReader* reader, const char* password, LocalHeader& local, uint32_t keys[3], uint64_t& position,
-               uint64_t& compressedLeft)
+               uint64_t& compressedLeft, uint8_t* checkByte = nullptr)
 {
     if (!reader || !reader->hasCurrent)
         return ZipBadParameter;
@@ -449,6 +449,8 @@ int startEntry(ZipReader* reader, const char* password, LocalHeader& local, uint
         if (!ZipBytes::readAt(reader->file, reader->bytesBefore + position, header, sizeof header))
             return ZipIoError;
         ZipCryptDecryptBuffer(header, sizeof header, keys);
+        if (checkByte)
+            *checkByte = header[ZipCryptHeaderSize - 1];
         compressedLeft -= ZipCryptHeaderSize;
         position += ZipCryptHeaderSize;
     }
@@ -503,6 +505,23 @@ int ZipReaderCheckEntry(ZipReader* reader)
     if (err == ZipOk)
         std::memcpy(reader->info.keys, keys, sizeof keys);
     return err;
+}
+
+int ZipReaderCheckPassword(ZipReader* reader, const char* password)
+{
+    if (!reader || !reader->hasCurrent || !(reader->info.flag & 1))
+        return ZipBadParameter;
+    LocalHeader local;
+    uint32_t keys[3];
+    uint64_t position = 0, compressedLeft = 0;
+    uint8_t check = 0;
+    const int err = startEntry(reader, password, local, keys, position, compressedLeft, &check);
+    if (err != ZipOk)
+        return err;
+    const ZipEntryInfo& e = reader->info;
+    // With the sizes behind the data the CRC-32 was not known when the header was made.
+    const uint8_t expected = (e.flag & 8) ? static_cast<uint8_t>(e.dosDate >> 8) : static_cast<uint8_t>(e.crc >> 24);
+    return check == expected ? ZipOk : ZipBadPassword;
 }
 
 int ZipReaderReadEntry(ZipReader* reader, void* buffer, uint32_t length)

@@ -67,6 +67,12 @@ int ZipReaderOpenEntry(ZipReader* reader, const char* password);
 // What ZipReaderOpenEntry without a password answers, short of running out of memory,
 // without opening the entry (an entry left open is closed, as opening would).
 int ZipReaderCheckEntry(ZipReader* reader);
+// Whether password passes the check byte that ends the current encrypted entry's cipher
+// header (the high byte of its DOS time when its sizes follow the data, else of its CRC-32),
+// without opening the entry: ZipOk or ZipBadPassword; ZipBadParameter for an entry that is
+// not encrypted; what opening would answer when the header cannot be had. A wrong password
+// passes one time in 256, so only many entries together tell it from a right one.
+int ZipReaderCheckPassword(ZipReader* reader, const char* password);
 // The number of bytes produced (0 at the end of the entry), or a negative code.
 int ZipReaderReadEntry(ZipReader* reader, void* buffer, uint32_t length);
 int64_t ZipReaderTell(ZipReader* reader);

@@ -216,6 +216,48 @@ TEST_F(PackageWriter, AManifestWithoutAnInterfaceFailsTheClose)
     EXPECT_EQ(pythonList(m_dir.path(), "a.dwf"), "manifest.xml 11 0\n");
 }
 
+// A manager with only the contract's eleven operations: the writer takes its manifest as
+// declaring an interface, and a late source objectId goes to no one.
+class ElevenOperationsManager : public SectionManager {
+public:
+    bool uniqueName(const String& prefix, String& name) override
+    {
+        name = prefix;
+        return true;
+    }
+    bool addSection(SectionDescriptor*) override { return true; }
+    bool addInterface(const String&, const String&, const String&) override { return true; }
+    bool addProperty(const String&, const String&) override { return true; }
+    bool addProperty(const String&, const VARIANT&) override { return true; }
+    bool sectionSource(const String&, String&, String&) override { return false; }
+    bool findSectionBySource(const String&, const String&, String&, String&) override { return false; }
+    bool addDependency(SectionDescriptor*, SectionDescriptor*) override { return true; }
+    bool uniqueResourceName(SectionDescriptor*, const String& extension, String& name) override
+    {
+        name = String("R.") + extension;
+        return true;
+    }
+    bool addResource(SectionDescriptor*, const String&, const String&, const String&) override { return true; }
+    String writeManifest() override { return String("<manifest/>"); }
+};
+
+TEST_F(PackageWriter, AManagerOfTheElevenOperationsClosesThePackage)
+{
+    ZIPTEST_REQUIRE_PEER("python3");
+    ElevenOperationsManager manager;
+    {
+        DwfWriter writer(String(path().c_str()), &manager, String(), ResourceHandlerRef(), 600);
+        {
+            SectionDescriptor page(&writer, String("page"), String(), String(), String());
+            page.setSourceObjectId(String("late"));
+            page.setDescriptorHandler(ResourceHandlerRef(new BytesHandler("<page/>", String())));
+        }
+        EXPECT_TRUE(writer.close());
+        EXPECT_FALSE(writer.failed());
+    }
+    EXPECT_EQ(pythonList(m_dir.path(), "a.dwf"), "page\\descriptor.xml 7 0\nmanifest.xml 11 0\n");
+}
+
 TEST_F(PackageWriter, PasswordEncryptsEveryMember)
 {
     ZIPTEST_REQUIRE_PEER("python3");

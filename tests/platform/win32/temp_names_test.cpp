@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -211,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      {"dwfAbc123.tmp", "dwfAbc123.tmp.lock", "dwfAbc1234.w2d", "dwfAbc1234.w2d.lock"}},
         LeftoverCase{"ReadersFolderStays", {"dwfAbc123.lock"}, {"dwfAbc123"}, {}, {"dwfAbc123", "dwfAbc123.lock"}},
-        LeftoverCase{"FolderUnderAFileNameStays", {"dwfAbc123.w2d.lock"}, {"dwfAbc123.w2d"}, {}, {"dwfAbc123.w2d"}},
+        LeftoverCase{"FolderUnderAFileNameKeepsItsLock", {"dwfAbc123.w2d.lock"}, {"dwfAbc123.w2d"}, {}, {"dwfAbc123.w2d", "dwfAbc123.w2d.lock"}},
         LeftoverCase{"LinkedLockStays",
                      {"target", "dwfAbc123.w2d"},
                      {},
@@ -252,6 +254,99 @@ TEST(OwnedTempFile, KilledOwnersFileGoesWithTheNext)
     const std::string path = next.Create("tsd", "");
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(folder.names(), (std::vector<std::string>{lastPart(path), lastPart(path) + ".lock"}));
+}
+
+// An owner killed at each step of making and removing its item: whatever it leaves carries a
+// lock, and one sweep removes all of it.
+struct KillCase {
+    const char* name;
+    win32::TempItemKind kind;
+    win32::TempStep step;
+};
+
+win32::TempStep g_killAt;
+
+void killAtStep(win32::TempStep reached)
+{
+    if (reached == g_killAt)
+        std::raise(SIGKILL);
+}
+
+void removeAny(int folder, const char* name)
+{
+    if (::unlinkat(folder, name, 0) != 0)
+        ::unlinkat(folder, name, AT_REMOVEDIR);
+}
+
+class KilledOwner : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledOwner, LeavesNothingWithoutALock)
+{
+    OwnTempFolder folder;
+    const KillCase& c = GetParam();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_killAt = c.step;
+        win32::SetTempStepHook(killAtStep);
+        if (c.kind == win32::TempItemKind::File) {
+            win32::OwnedTempFile file;
+            file.Create("tsd", "", false);
+            file.Remove();
+        } else {
+            std::string path;
+            win32::CreateLockedTempItem(folder.path(), "dwf", "", c.kind, path);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the owner never reached its step";
+    const std::vector<std::string> left = folder.names();
+    for (const std::string& name : left) {
+        const bool isLock = name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0;
+        if (!isLock) {
+            EXPECT_NE(std::find(left.begin(), left.end(), name + ".lock"), left.end()) << name << " has no lock";
+        }
+    }
+    win32::RemoveAbandonedTempItems(folder.path(), c.kind == win32::TempItemKind::File ? "tsd" : "dwf", "", removeAny);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OwnedTempFile, KilledOwner,
+    ::testing::Values(KillCase{"FileLockMade", win32::TempItemKind::File, win32::TempStep::LockMade},
+                      KillCase{"FileLockTaken", win32::TempItemKind::File, win32::TempStep::LockTaken},
+                      KillCase{"FileMade", win32::TempItemKind::File, win32::TempStep::ItemMade},
+                      KillCase{"FileRemoved", win32::TempItemKind::File, win32::TempStep::ItemRemoved},
+                      KillCase{"FileLockRemoved", win32::TempItemKind::File, win32::TempStep::LockRemoved},
+                      KillCase{"FolderLockMade", win32::TempItemKind::Folder, win32::TempStep::LockMade},
+                      KillCase{"FolderLockTaken", win32::TempItemKind::Folder, win32::TempStep::LockTaken},
+                      KillCase{"FolderMade", win32::TempItemKind::Folder, win32::TempStep::ItemMade}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OwnedTempFile, MadeInAFolderOfItsOwnOrSaysWhyNot)
+{
+    OwnTempFolder folder;
+    const std::string beside = folder.file("out");
+    ASSERT_EQ(mkdir(beside.c_str(), 0700), 0);
+    win32::OwnedTempFile file;
+    const std::string path = file.CreateIn(beside, ".o.dwf.", "");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.rfind(beside + "/.o.dwf.", 0), 0u) << path;
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(win32::TakeTempLock(file.LockPath(), false), -1) << "held while the file is owned";
+    file.Remove();
+    EXPECT_EQ(rmdir(beside.c_str()), 0) << "the file and its lock are gone";
+
+    errno = 0;
+    EXPECT_EQ(file.CreateIn(folder.file("missing"), "tsd", ""), "");
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(file.CreateIn(folder.path(), "a/b", ""), "");
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_TRUE(folder.names().empty()) << "a failure leaves no lock";
 }
 
 // Owners that make their files while the others sweep: none loses its own file, however the

@@ -9,6 +9,7 @@
 #include "dwf/foundation/zip/ZipReader.h"
 #include "platform/win32/debug_output.h"
 #include "tests/dwf/foundation/zip/ZipTestSupport.h"
+#include "tests/dwf/foundation/zip/ZipWriterSupport.h"
 #include "tests/support/seeds.h"
 
 namespace {
@@ -713,6 +714,36 @@ TEST_F(ZipReaderFile, FirstEntryEncryptionIsProbed)
     EXPECT_EQ(ZipIsFirstEntryEncrypted(put(ziptest::buildArchive({plain, sealed}), "p.zip").c_str()), 0);
     EXPECT_EQ(ZipIsFirstEntryEncrypted(put(ziptest::buildArchive({}), "e.zip").c_str()), -100);
     EXPECT_EQ(ZipIsFirstEntryEncrypted(m_dir.file("missing.zip").c_str()), -102);
+}
+
+// The check byte: the CRC-32's high byte in an entry whose sizes come first (as built here),
+// the DOS time's in one whose sizes follow the data (as the writer makes them).
+TEST_F(ZipReaderFile, TheCheckByteTellsTheRightPasswordFromAlmostEveryWrongOne)
+{
+    Member plain{"plain", "aaaa", 8, "", "", ""};
+    Member sealed{"sealed", ziptest::sampleBytes(3000, 7), 8, "pw", "", ""};
+    const std::string built = put(ziptest::buildArchive({sealed, plain}, kPrefix), "built.dwf");
+    const std::string written = m_dir.file("written.dwf");
+    ASSERT_EQ(ziptest::writeWithWriter(written, {sealed}), 0);
+    for (const std::string& path : {built, written}) {
+        ZipReader* reader = ZipReaderOpen(path.c_str());
+        ASSERT_NE(reader, nullptr) << path;
+        ASSERT_EQ(ZipReaderLocateEntry(reader, "sealed", 1), 0);
+        EXPECT_EQ(ZipReaderCheckPassword(reader, "pw"), 0) << path;
+        int passed = 0;
+        for (int i = 0; i < 2560; ++i)
+            passed += ZipReaderCheckPassword(reader, ("wrong" + std::to_string(i)).c_str()) == 0;
+        EXPECT_LT(passed, 40) << path; // about 10 pass by chance
+        // Nothing is left open, and the entry still reads whole.
+        EXPECT_EQ(ZipReaderReadEntry(reader, nullptr, 1), -102);
+        const Outcome o = ziptest::drainCurrent(reader, "pw", 4096);
+        EXPECT_TRUE(o.data == sealed.data) << path;
+        if (path == built) {
+            ASSERT_EQ(ZipReaderLocateEntry(reader, "plain", 1), 0);
+            EXPECT_EQ(ZipReaderCheckPassword(reader, "pw"), -102);
+        }
+        ZipReaderClose(reader);
+    }
 }
 
 TEST_F(ZipReaderFile, EmptyArchiveHasNoCurrentEntry)

@@ -314,16 +314,15 @@ done
 # or a bare stream imports as the file does; one that holds no drawing, however long, and
 # /dev/zero are answered at once; the copy a FIFO's drawing is read from is gone afterwards.
 # Without the sanitizers' reserve, a memory limit shows that no input is held in memory whole.
-timed() { # expected-status arguments...: run, with a time limit
+timed() { # expected-status arguments...: run, with a time limit and a temporary folder of its own
   local want="$1"; shift
   local got=0
-  timeout 60 "$host" "$@" > out 2> err || got=$?
+  TMPDIR="$work/tmp" timeout 60 "$host" "$@" > out 2> err || got=$?
   [ "$got" = "$want" ] || fail "status $got, wanted $want: tsf_host $*"
 }
 feed() { timeout 60 sh -c "$1 > pipe.in" 2> /dev/null & } # a writer that never outlives the test
 mkfifo pipe.in
-export TMPDIR="$work/tmp"
-mkdir "$TMPDIR"
+mkdir tmp
 run 0 import sample.dwf --all
 cp out sample.txt
 feed "cat sample.dwf"
@@ -338,8 +337,7 @@ feed "cat /dev/zero"
 timed 1 import pipe.in
 grep -qF "pipe.in: not a DWF or W2D file (OpenDocument: 0x80004005)" err || fail "an endless FIFO: $(cat err)"
 wait
-[ -z "$(ls -A "$TMPDIR")" ] || { ls -A "$TMPDIR"; fail "a FIFO's copy is left in the temporary folder"; }
-unset TMPDIR
+[ -z "$(ls -A tmp)" ] || { ls -A tmp; fail "a FIFO's copy is left in the temporary folder"; }
 timed 1 import /dev/zero
 grep -qF "/dev/zero: not a DWF or W2D file" err || fail "/dev/zero: $(cat err)"
 truncate -s 300M zeros.bin

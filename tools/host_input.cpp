@@ -64,42 +64,36 @@ bool CHostInput::Open(const std::string& path)
 
 bool CHostInput::Copy(IStream*& stream, const unsigned char* first, ULONG got)
 {
-    const std::string& copy = m_copy.Create("tsf_host-input-", "");
-    FILE* out = copy.empty() ? nullptr : std::fopen(copy.c_str(), "wb");
-    const int openError = errno;
     const size_t kPiece = 65536;
     std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kPiece]);
-    bool ok = out && piece && std::fwrite(first, 1, got, out) == got;
+    const std::string& copy = m_copy.Create("tsf_host-input-", "");
+    FILE* out = copy.empty() ? nullptr : std::fopen(copy.c_str(), "wb");
+    int error = !piece ? ENOMEM : !out ? errno : std::fwrite(first, 1, got, out) == got ? 0 : errno;
     unsigned long long total = got;
-    bool tooLarge = false;
-    while (ok) {
+    bool readFailed = false;
+    while (!error) {
         ULONG n = 0;
-        if (FAILED(stream->Read(piece.get(), kPiece, &n))) {
-            ok = false;
-            m_look = unreadable(std::strerror(EIO));
-            break;
-        }
-        if (n == 0)
+        readFailed = FAILED(stream->Read(piece.get(), kPiece, &n));
+        if (readFailed || n == 0)
             break;
         total += n;
-        if (total > kMostCopied) {
-            ok = false;
-            tooLarge = true;
+        if (total > kMostCopied)
             break;
-        }
-        ok = std::fwrite(piece.get(), 1, n, out) == n;
+        if (std::fwrite(piece.get(), 1, n, out) != n)
+            error = errno;
     }
-    const int writeError = errno;
-    if (out && std::fclose(out) != 0)
-        ok = false;
+    if (out && std::fclose(out) != 0 && !error)
+        error = errno;
     stream->Release();
     stream = nullptr;
-    if (tooLarge)
+    if (readFailed)
+        m_look = unreadable(std::strerror(EIO));
+    else if (total > kMostCopied)
         m_look = unreadable("more than 4 GiB, the most of an input that is not a regular file the driver copies");
-    else if (!ok && m_look.kind != diagnosis::InputKind::Unreadable)
+    else if (error)
         m_look = unreadable("not a regular file, and it cannot be copied into the temporary folder " +
-                            win32::UserTempFolder() + ": " + std::strerror(out ? writeError : openError));
-    if (!ok) {
+                            win32::UserTempFolder() + ": " + std::strerror(error));
+    if (readFailed || total > kMostCopied || error) {
         m_copy.Remove();
         return false;
     }

@@ -336,6 +336,12 @@ grep -q '^GetNode Default: 0x00000000$' out || fail "a bare stream through a FIF
 feed "cat /dev/zero"
 timed 1 import pipe.in
 grep -qF "pipe.in: not a DWF or W2D file (OpenDocument: 0x80004005)" err || fail "an endless FIFO: $(cat err)"
+feed "cat sample.dwf"
+got=0
+TMPDIR="$work/missing" timeout 60 "$host" import pipe.in > out 2> err || got=$?
+[ "$got" = 1 ] || fail "status $got for a FIFO with no temporary folder"
+grep -qF "pipe.in: not a regular file, and it cannot be copied into the temporary folder $work/missing: No such file or directory" err ||
+  fail "a FIFO with no temporary folder: $(cat err)"
 wait
 [ -z "$(ls -A tmp)" ] || { ls -A tmp; fail "a FIFO's copy is left in the temporary folder"; }
 timed 1 import /dev/zero

@@ -1,8 +1,8 @@
 #include "engine/DataObject.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "platform/com/FileStream.h"
 #include "platform/com/MemoryStream.h"
 #include "platform/com/Object.h"
 #include "platform/com/WideText.h"
@@ -10,20 +10,6 @@
 namespace engine {
 
 namespace {
-
-bool readFile(const std::string& path, std::string& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.append(buf, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
 
 // An object that answers nothing but IUnknown.
 class CPlainUnknown : public com::ObjectRoot, public IDispatch {
@@ -51,11 +37,11 @@ public:
         return entries;
     }
 
-    void Set(DataObjectKind kind, std::string bytes, bool readable, std::u16string name)
+    // Takes the reference to stream (null: Storage fails).
+    void Set(DataObjectKind kind, IStream* stream, std::u16string name)
     {
         m_kind = kind;
-        m_bytes = std::move(bytes);
-        m_readable = readable;
+        m_stream = stream;
         m_name = std::move(name);
     }
 
@@ -69,23 +55,9 @@ public:
             return E_FAIL;
         if (m_kind == DataObjectKind::NotAStream)
             return com::CreateInstance<CPlainUnknown>(nullptr, IID_IUnknown, reinterpret_cast<void**>(Storage));
-        if (!m_readable)
+        if (!m_stream)
             return E_FAIL;
-        if (!m_stream) {
-            win32::HGLOBAL block = win32::GlobalAlloc(win32::GMEM_MOVEABLE, m_bytes.size());
-            if (!block)
-                return E_OUTOFMEMORY;
-            if (!m_bytes.empty()) {
-                std::memcpy(win32::GlobalLock(block), m_bytes.data(), m_bytes.size());
-                win32::GlobalUnlock(block);
-            }
-            HRESULT hr = CreateStreamOnHGlobal(block, 1, &m_stream);
-            if (FAILED(hr)) {
-                win32::GlobalFree(block);
-                return hr;
-            }
-            std::string().swap(m_bytes); // the stream holds them now
-        }
+        // Each call hands the stream from its start; one that cannot seek stays where it is.
         LARGE_INTEGER start;
         start.QuadPart = 0;
         m_stream->Seek(start, STREAM_SEEK_SET, nullptr);
@@ -131,19 +103,20 @@ public:
 
 private:
     DataObjectKind m_kind = DataObjectKind::File;
-    std::string m_bytes;
-    bool m_readable = true;
     std::u16string m_name;
     IStream* m_stream = nullptr;
     std::vector<std::string> m_calls;
 };
 
-ITsDataObject* make(DataObjectKind kind, std::string bytes, bool readable, std::u16string name)
+ITsDataObject* make(DataObjectKind kind, IStream* stream, std::u16string name)
 {
     com::Object<CDataObject>* object = nullptr;
-    if (FAILED(com::Object<CDataObject>::Create(&object)))
+    if (FAILED(com::Object<CDataObject>::Create(&object))) {
+        if (stream)
+            stream->Release();
         return nullptr;
-    object->Set(kind, std::move(bytes), readable, std::move(name));
+    }
+    object->Set(kind, stream, std::move(name));
     return object;
 }
 
@@ -151,14 +124,34 @@ ITsDataObject* make(DataObjectKind kind, std::string bytes, bool readable, std::
 
 ITsDataObject* NewDataObject(const std::string& path, DataObjectKind kind, const std::u16string& name)
 {
-    std::string bytes;
-    bool readable = readFile(path, bytes);
-    return make(kind, std::move(bytes), readable, name.empty() ? com::WideFromUtf8(path) : name);
+    IStream* stream = nullptr;
+    if (kind == DataObjectKind::File || kind == DataObjectKind::NoName)
+        CreateStreamOnFile(path.c_str(), &stream);
+    return make(kind, stream, name.empty() ? com::WideFromUtf8(path) : name);
+}
+
+ITsDataObject* NewStreamDataObject(IStream* stream, const std::u16string& name)
+{
+    if (stream)
+        stream->AddRef();
+    return make(DataObjectKind::File, stream, name);
 }
 
 ITsDataObject* NewMemoryDataObject(const std::string& bytes, const std::u16string& name)
 {
-    return make(DataObjectKind::File, bytes, true, name);
+    win32::HGLOBAL block = win32::GlobalAlloc(win32::GMEM_MOVEABLE, bytes.size());
+    if (!block)
+        return nullptr;
+    if (!bytes.empty()) {
+        std::memcpy(win32::GlobalLock(block), bytes.data(), bytes.size());
+        win32::GlobalUnlock(block);
+    }
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(block, 1, &stream))) {
+        win32::GlobalFree(block);
+        return nullptr;
+    }
+    return make(DataObjectKind::File, stream, name);
 }
 
 std::string DataObjectBytes(ITsDataObject* object) { return TreeOf(object); }

@@ -61,19 +61,34 @@ CHostNode::CHostNode(LONG type, std::u16string name, const HostRules* rules) : m
         m_drawing.KeepNothing();
 }
 
-void CHostNode::Record(std::string line)
+bool CHostNode::Counted(const char* kind)
 {
-    if (!m_ownRules.countCallsOnly) {
-        m_calls.push_back(std::move(line));
-        return;
+    if (!m_ownRules.countCallsOnly)
+        return false;
+    // A kind is known by the address of its name: each call site passes the same literal.
+    // The kind counted last moves to the front, where a run of it is found at once.
+    for (size_t i = 0; i < m_callCounts.size(); ++i) {
+        if (m_callCounts[i].kind == kind) {
+            ++m_callCounts[i].calls;
+            if (i)
+                std::swap(m_callCounts[i], m_callCounts[0]);
+            return true;
+        }
     }
-    line.resize(std::min(line.find(' '), line.size()));
-    ++m_callCounts[line];
+    try {
+        m_callCounts.push_back({kind, 1});
+    } catch (const std::bad_alloc&) {
+    }
+    return true;
 }
+
+void CHostNode::Record(std::string line) { m_calls.push_back(std::move(line)); }
 
 std::vector<std::pair<std::string, size_t>> CHostNode::CallCounts() const
 {
-    std::map<std::string, size_t> counts = m_callCounts;
+    std::map<std::string, size_t> counts;
+    for (const CallCount& count : m_callCounts)
+        counts[count.kind] += count.calls;
     for (const std::string& call : m_calls)
         ++counts[call.substr(0, call.find(' '))];
     return {counts.begin(), counts.end()};
@@ -198,7 +213,8 @@ CHostNode* CHostNode::FindChild(const std::u16string& name) const
 
 HRESULT CHostNode::GetAttribute(BSTR Name, VARIANT* Type, VARIANT* Value)
 {
-    Record("GetAttribute " + Utf8(Name));
+    if (!Counted("GetAttribute"))
+        Record("GetAttribute " + Utf8(Name));
     if (!Value)
         return E_POINTER;
     for (const AttributeEntry& a : m_attributes) {
@@ -218,7 +234,8 @@ HRESULT CHostNode::GetAttribute(BSTR Name, VARIANT* Type, VARIANT* Value)
 
 HRESULT CHostNode::PutAttribute(BSTR Name, VARIANT Value, LONG Type)
 {
-    Record("PutAttribute " + Utf8(Name) + " = " + VariantText(Value) + " (" + std::to_string(Type) + ")");
+    if (!Counted("PutAttribute"))
+        Record("PutAttribute " + Utf8(Name) + " = " + VariantText(Value) + " (" + std::to_string(Type) + ")");
     try {
         std::u16string name(com::WideView(Name));
         if (name.empty())
@@ -243,7 +260,8 @@ HRESULT CHostNode::PutAttribute(BSTR Name, VARIANT Value, LONG Type)
 
 HRESULT CHostNode::GetChild(VARIANT Index, VARIANT* Descriptor, VARIANT* ParentIndex, IDispatch** Child)
 {
-    Record("GetChild " + VariantText(Index));
+    if (!Counted("GetChild"))
+        Record("GetChild " + VariantText(Index));
     if (!Child)
         return E_POINTER;
     *Child = nullptr;
@@ -290,8 +308,9 @@ HRESULT CHostNode::Insert(const VARIANT& index, CHostNode* node, bool isProtecte
 HRESULT CHostNode::CreateChild(VARIANT Index, VARIANT Type, VARIANT_BOOL Protected, VARIANT* Descriptor,
                                IDispatch** Child)
 {
-    Record("CreateChild " + VariantText(Index) + " type " + VariantText(Type) +
-           (Protected == VARIANT_TRUE ? " protected" : "") + (Descriptor ? " descriptor" : ""));
+    if (!Counted("CreateChild"))
+        Record("CreateChild " + VariantText(Index) + " type " + VariantText(Type) +
+               (Protected == VARIANT_TRUE ? " protected" : "") + (Descriptor ? " descriptor" : ""));
     if (!Child)
         return E_POINTER;
     *Child = nullptr;
@@ -315,7 +334,8 @@ HRESULT CHostNode::CreateChild(VARIANT Index, VARIANT Type, VARIANT_BOOL Protect
 
 HRESULT CHostNode::AddChild(VARIANT Index, IDispatch* Child, VARIANT_BOOL Protected, VARIANT* Descriptor)
 {
-    Record("AddChild " + VariantText(Index) + (Protected == VARIANT_TRUE ? " protected" : ""));
+    if (!Counted("AddChild"))
+        Record("AddChild " + VariantText(Index) + (Protected == VARIANT_TRUE ? " protected" : ""));
     if (!Child)
         return E_POINTER;
     IHostRecord* record = nullptr;
@@ -330,7 +350,8 @@ HRESULT CHostNode::AddChild(VARIANT Index, IDispatch* Child, VARIANT_BOOL Protec
 
 HRESULT CHostNode::GetNode(VARIANT Index, VARIANT_BOOL Load, IDispatch** Node)
 {
-    Record("GetNode " + VariantText(Index) + (Load == VARIANT_TRUE ? " load" : ""));
+    if (!Counted("GetNode"))
+        Record("GetNode " + VariantText(Index) + (Load == VARIANT_TRUE ? " load" : ""));
     if (!Node)
         return E_POINTER;
     *Node = nullptr;
@@ -347,7 +368,8 @@ HRESULT CHostNode::GetNode(VARIANT Index, VARIANT_BOOL Load, IDispatch** Node)
 
 HRESULT CHostNode::Close()
 {
-    Record("Close");
+    if (!Counted("Close"))
+        Record("Close");
     return S_OK;
 }
 
@@ -362,7 +384,8 @@ HRESULT CHostNode::Open(VARIANT Source, ITsFilters*)
     IStream* stream = nullptr;
     if (Source.vt != VT_UNKNOWN || !Source.punkVal ||
         FAILED(Source.punkVal->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream)))) {
-        Record("Open " + VariantText(Source));
+        if (!Counted("Open"))
+            Record("Open " + VariantText(Source));
         return S_OK;
     }
     // The stream's bytes are kept and shown (the first 32 as hex).
@@ -373,13 +396,15 @@ HRESULT CHostNode::Open(VARIANT Source, ITsFilters*)
         ULONG got = 0;
         while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &got)) && got > 0)
             m_opened.insert(m_opened.end(), buffer, buffer + got);
-        std::string line = "Open stream " + std::to_string(m_opened.size()) + " bytes";
-        char hex[4];
-        for (size_t i = 0; i < m_opened.size() && i < 32; ++i) {
-            std::snprintf(hex, sizeof hex, "%s%02X", i ? "" : " ", m_opened[i]);
-            line += hex;
+        if (!Counted("Open")) {
+            std::string line = "Open stream " + std::to_string(m_opened.size()) + " bytes";
+            char hex[4];
+            for (size_t i = 0; i < m_opened.size() && i < 32; ++i) {
+                std::snprintf(hex, sizeof hex, "%s%02X", i ? "" : " ", m_opened[i]);
+                line += hex;
+            }
+            Record(line + (m_opened.size() > 32 ? "..." : ""));
         }
-        Record(line + (m_opened.size() > 32 ? "..." : ""));
     } catch (const std::bad_alloc&) {
         hr = E_OUTOFMEMORY;
     }
@@ -449,12 +474,15 @@ HRESULT CHostNode::MakeNestedImage(const HostImageRules& rules)
 
 HRESULT CHostNode::EndObject()
 {
-    Record("EndObject");
+    if (!Counted("EndObject"))
+        Record("EndObject");
     return S_OK;
 }
 
 HRESULT CHostNode::AppendDrawColor2(LONG Color)
 {
+    if (Counted("AppendDrawColor2"))
+        return S_OK;
     char buf[40];
     std::snprintf(buf, sizeof buf, "AppendDrawColor2 %06X", static_cast<unsigned>(Color));
     Record(buf);
@@ -464,6 +492,8 @@ HRESULT CHostNode::AppendDrawColor2(LONG Color)
 
 HRESULT CHostNode::AppendFillColor2(LONG Color)
 {
+    if (Counted("AppendFillColor2"))
+        return S_OK;
     char buf[40];
     std::snprintf(buf, sizeof buf, "AppendFillColor2 %06X", static_cast<unsigned>(Color));
     Record(buf);
@@ -473,6 +503,8 @@ HRESULT CHostNode::AppendFillColor2(LONG Color)
 
 HRESULT CHostNode::AppendPen(LONG Pen)
 {
+    if (Counted("AppendPen"))
+        return S_OK;
     Record("AppendPen " + std::to_string(Pen));
     m_drawing.Keep(HostDrawCall::Pen, {Pen});
     return S_OK;
@@ -480,6 +512,8 @@ HRESULT CHostNode::AppendPen(LONG Pen)
 
 HRESULT CHostNode::AppendLineWidth(LONG Width)
 {
+    if (Counted("AppendLineWidth"))
+        return S_OK;
     Record("AppendLineWidth " + std::to_string(Width));
     m_drawing.Keep(HostDrawCall::LineWidth, {Width});
     return S_OK;
@@ -487,6 +521,8 @@ HRESULT CHostNode::AppendLineWidth(LONG Width)
 
 HRESULT CHostNode::AppendDrawMode(LONG Mode)
 {
+    if (Counted("AppendDrawMode"))
+        return S_OK;
     Record("AppendDrawMode " + std::to_string(Mode));
     m_drawing.Keep(HostDrawCall::DrawMode, {Mode});
     return S_OK;
@@ -494,6 +530,8 @@ HRESULT CHostNode::AppendDrawMode(LONG Mode)
 
 HRESULT CHostNode::AppendLayer(LONG Layer)
 {
+    if (Counted("AppendLayer"))
+        return S_OK;
     Record("AppendLayer " + std::to_string(Layer));
     m_drawing.Keep(HostDrawCall::Layer, {Layer});
     return S_OK;
@@ -501,6 +539,8 @@ HRESULT CHostNode::AppendLayer(LONG Layer)
 
 HRESULT CHostNode::AppendLine(LONG X1, LONG Y1, LONG X2, LONG Y2)
 {
+    if (Counted("AppendLine"))
+        return S_OK;
     Record("AppendLine " + std::to_string(X1) + "," + std::to_string(Y1) + " " + std::to_string(X2) + "," +
            std::to_string(Y2));
     m_drawing.Keep(HostDrawCall::Line, {X1, Y1, X2, Y2});
@@ -509,6 +549,8 @@ HRESULT CHostNode::AppendLine(LONG X1, LONG Y1, LONG X2, LONG Y2)
 
 HRESULT CHostNode::AppendPolygon(LONG Count, const POINT* Points, LONG Filled)
 {
+    if (Counted("AppendPolygon"))
+        return S_OK;
     Record("AppendPolygon " + std::to_string(Count) + " [" + points(Count, Points) + "] " + std::to_string(Filled));
     m_drawing.KeepPoints(HostDrawCall::Polygon, Count, Points, Filled);
     return S_OK;
@@ -516,6 +558,8 @@ HRESULT CHostNode::AppendPolygon(LONG Count, const POINT* Points, LONG Filled)
 
 HRESULT CHostNode::AppendPolyPolygon(LONG Contours, const LONG* Counts, LONG Total, const POINT* Points, LONG Filled)
 {
+    if (Counted("AppendPolyPolygon"))
+        return S_OK;
     std::string counts;
     for (LONG i = 0; Counts && i < Contours; ++i)
         counts += (i ? " " : "") + std::to_string(Counts[i]);
@@ -527,6 +571,8 @@ HRESULT CHostNode::AppendPolyPolygon(LONG Contours, const LONG* Counts, LONG Tot
 
 HRESULT CHostNode::AppendEllipse(LONG X, LONG Y, LONG Major, LONG Minor, float Tilt, LONG Filled)
 {
+    if (Counted("AppendEllipse"))
+        return S_OK;
     Record("AppendEllipse " + std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Major) + " " +
            std::to_string(Minor) + " " + NumberText(Tilt) + " " + std::to_string(Filled));
     m_drawing.KeepAngles(HostDrawCall::Ellipse, {X, Y, Major, Minor}, {Tilt}, Filled);
@@ -535,6 +581,8 @@ HRESULT CHostNode::AppendEllipse(LONG X, LONG Y, LONG Major, LONG Minor, float T
 
 HRESULT CHostNode::AppendArc3(LONG X, LONG Y, LONG Major, LONG Minor, float Start, float Span, float Tilt)
 {
+    if (Counted("AppendArc3"))
+        return S_OK;
     Record("AppendArc3 " + std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Major) + " " +
            std::to_string(Minor) + " " + NumberText(Start) + " " + NumberText(Span) + " " + NumberText(Tilt));
     m_drawing.KeepAngles(HostDrawCall::Arc, {X, Y, Major, Minor}, {Start, Span, Tilt}, 0);
@@ -543,6 +591,8 @@ HRESULT CHostNode::AppendArc3(LONG X, LONG Y, LONG Major, LONG Minor, float Star
 
 HRESULT CHostNode::AppendCircle(LONG X, LONG Y, LONG Radius, LONG Filled)
 {
+    if (Counted("AppendCircle"))
+        return S_OK;
     Record("AppendCircle " + std::to_string(X) + "," + std::to_string(Y) + " " + std::to_string(Radius) + " " +
            std::to_string(Filled));
     m_drawing.KeepAngles(HostDrawCall::Circle, {X, Y, Radius}, {}, Filled);
@@ -551,6 +601,8 @@ HRESULT CHostNode::AppendCircle(LONG X, LONG Y, LONG Radius, LONG Filled)
 
 HRESULT CHostNode::AppendText(LONG X, LONG Y, BSTR Text)
 {
+    if (Counted("AppendText"))
+        return S_OK;
     Record("AppendText " + std::to_string(X) + "," + std::to_string(Y) + " \"" + Utf8(Text) + "\"");
     m_drawing.KeepText(HostDrawCall::Text, {X, Y}, Text);
     return S_OK;
@@ -558,6 +610,8 @@ HRESULT CHostNode::AppendText(LONG X, LONG Y, BSTR Text)
 
 HRESULT CHostNode::AppendVectorTextStart(BSTR Text)
 {
+    if (Counted("AppendVectorTextStart"))
+        return S_OK;
     Record("AppendVectorTextStart \"" + Utf8(Text) + "\"");
     m_drawing.KeepText(HostDrawCall::VectorTextStart, {}, Text);
     return S_OK;
@@ -565,6 +619,8 @@ HRESULT CHostNode::AppendVectorTextStart(BSTR Text)
 
 HRESULT CHostNode::AppendVectorTextEnd()
 {
+    if (Counted("AppendVectorTextEnd"))
+        return S_OK;
     Record("AppendVectorTextEnd");
     m_drawing.Keep(HostDrawCall::VectorTextEnd);
     return S_OK;
@@ -573,6 +629,8 @@ HRESULT CHostNode::AppendVectorTextEnd()
 HRESULT CHostNode::AppendTextElement(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY, double Angle, LONG Height,
                                      LONG Alignment, BSTR Text)
 {
+    if (Counted("AppendTextElement"))
+        return S_OK;
     Record("AppendTextElement " + std::to_string(MinX) + "," + std::to_string(MinY) + " " + std::to_string(MaxX) +
            "," + std::to_string(MaxY) + " " + NumberText(Angle) + " " + std::to_string(Height) + " " +
            std::to_string(Alignment) + " \"" + Utf8(Text) + "\"");
@@ -582,6 +640,8 @@ HRESULT CHostNode::AppendTextElement(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY,
 
 HRESULT CHostNode::AppendLogFont(LONG Size, const void* LogFont)
 {
+    if (Counted("AppendLogFont"))
+        return S_OK;
     std::string font;
     // A record of the system's size shows its height, escapement and face name.
     if (LogFont && Size == static_cast<LONG>(sizeof(win32::LOGFONTW))) {
@@ -599,6 +659,8 @@ HRESULT CHostNode::AppendLogFont(LONG Size, const void* LogFont)
 HRESULT CHostNode::AppendDib(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY, LONG Size, const void* Bits,
                              DWORD RasterOperation)
 {
+    if (Counted("AppendDib"))
+        return S_OK;
     char op[16];
     std::snprintf(op, sizeof op, "%06X", static_cast<unsigned>(RasterOperation));
     Record("AppendDib " + std::to_string(MinX) + "," + std::to_string(MinY) + " " + std::to_string(MaxX) + "," +
@@ -609,6 +671,8 @@ HRESULT CHostNode::AppendDib(LONG MinX, LONG MinY, LONG MaxX, LONG MaxY, LONG Si
 
 HRESULT CHostNode::StartClipRegion(LONG Count, const POINT* Points)
 {
+    if (Counted("StartClipRegion"))
+        return S_OK;
     Record("StartClipRegion " + std::to_string(Count) + " [" + points(Count, Points) + "]");
     m_drawing.KeepPoints(HostDrawCall::StartClip, Count, Points, 0);
     return S_OK;
@@ -616,6 +680,8 @@ HRESULT CHostNode::StartClipRegion(LONG Count, const POINT* Points)
 
 HRESULT CHostNode::EndClipRegion()
 {
+    if (Counted("EndClipRegion"))
+        return S_OK;
     Record("EndClipRegion");
     m_drawing.Keep(HostDrawCall::EndClip);
     return S_OK;
@@ -624,16 +690,18 @@ HRESULT CHostNode::EndClipRegion()
 HRESULT CHostNode::CreateRasterStorage(LONG Columns, LONG Rows, LONG BitsPerPixel, LONG XResolution,
                                        LONG YResolution, BSTR Compression, LONG ColorCount, const DWORD* ColorTable)
 {
-    std::string table;
-    for (LONG i = 0; ColorTable && i < ColorCount && i < 4; ++i) {
-        char entry[12];
-        std::snprintf(entry, sizeof entry, " %06X", static_cast<unsigned>(ColorTable[i]));
-        table += entry;
+    if (!Counted("CreateRasterStorage")) {
+        std::string table;
+        for (LONG i = 0; ColorTable && i < ColorCount && i < 4; ++i) {
+            char entry[12];
+            std::snprintf(entry, sizeof entry, " %06X", static_cast<unsigned>(ColorTable[i]));
+            table += entry;
+        }
+        Record("CreateRasterStorage " + std::to_string(Columns) + "x" + std::to_string(Rows) + " " +
+               std::to_string(BitsPerPixel) + " bpp " + std::to_string(XResolution) + "," +
+               std::to_string(YResolution) + " \"" + Utf8(Compression) + "\" colours " + std::to_string(ColorCount) +
+               table + (ColorCount > 4 && ColorTable ? " ..." : ""));
     }
-    Record("CreateRasterStorage " + std::to_string(Columns) + "x" + std::to_string(Rows) + " " +
-           std::to_string(BitsPerPixel) + " bpp " + std::to_string(XResolution) + "," + std::to_string(YResolution) +
-           " \"" + Utf8(Compression) + "\" colours " + std::to_string(ColorCount) + table +
-           (ColorCount > 4 && ColorTable ? " ..." : ""));
     return MakeRasterStorage(Columns, Rows, BitsPerPixel, ColorCount, ColorTable);
 }
 
@@ -657,14 +725,16 @@ HRESULT CHostNode::MakeRasterStorage(LONG columns, LONG rows, LONG bitsPerPixel,
 
 HRESULT CHostNode::AddScanline1(LONG RasterType, LONG Row, LONG Count, LONG Bytes, const BYTE* Data)
 {
-    std::string bytes;
-    for (LONG i = 0; Data && i < Bytes && i < 16; ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, "%s%02X", i ? "" : " ", Data[i]);
-        bytes += hex;
+    if (!Counted("AddScanline1")) {
+        std::string bytes;
+        for (LONG i = 0; Data && i < Bytes && i < 16; ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%s%02X", i ? "" : " ", Data[i]);
+            bytes += hex;
+        }
+        Record("AddScanline1 " + std::to_string(RasterType) + " row " + std::to_string(Row) + " " +
+               std::to_string(Count) + " " + std::to_string(Bytes) + bytes + (Bytes > 16 ? "..." : ""));
     }
-    Record("AddScanline1 " + std::to_string(RasterType) + " row " + std::to_string(Row) + " " +
-           std::to_string(Count) + " " + std::to_string(Bytes) + bytes + (Bytes > 16 ? "..." : ""));
     if (!Data || Row < 0 || Row >= m_rasterRows || Bytes < 0)
         return E_INVALIDARG;
     size_t n = static_cast<size_t>(std::min(Bytes, m_rasterBytesPerRow));
@@ -674,7 +744,8 @@ HRESULT CHostNode::AddScanline1(LONG RasterType, LONG Row, LONG Count, LONG Byte
 
 HRESULT CHostNode::GetDib(VARIANT* Dib)
 {
-    Record("GetDib");
+    if (!Counted("GetDib"))
+        Record("GetDib");
     if (!Dib)
         return E_POINTER;
     VariantInit(Dib);

@@ -25,8 +25,9 @@ struct HostRules {
     };
     std::vector<Refusal> refusals;  // nodes of type answer no iid
     std::vector<LONG> failingTypes; // CreateChild of these types fails with E_FAIL
-    // Nodes count each kind of call instead of keeping its text and data, so a long page
-    // costs the host no more memory than a short one; CallCounts tells the counts.
+    // Nodes count each kind of call instead of keeping its text and data, and format nothing,
+    // so a long page costs the host no more memory than a short one and little time;
+    // CallCounts tells the counts.
     bool countCallsOnly = false;
 };
 
@@ -164,6 +165,9 @@ private:
     };
 
     bool Answers(REFIID riid) const;
+    // Under countCallsOnly, counts a call of kind (a literal) and answers true: the caller then
+    // neither formats nor keeps it. Otherwise false, and the caller records it.
+    bool Counted(const char* kind);
     void Record(std::string line);
     HRESULT Insert(const VARIANT& index, CHostNode* node, bool isProtected, VARIANT* descriptor);
     void AppendTree(std::string& out, int depth, bool isProtected);
@@ -178,7 +182,11 @@ private:
     std::vector<AttributeEntry> m_attributes;
     std::vector<ChildEntry> m_children;
     std::vector<std::string> m_calls;
-    std::map<std::string, size_t> m_callCounts; // kept instead of m_calls under countCallsOnly
+    struct CallCount {
+        const char* kind;
+        size_t calls;
+    };
+    std::vector<CallCount> m_callCounts; // kept instead of m_calls under countCallsOnly
     CHostDrawing m_drawing;
     std::vector<BYTE> m_raster; // rows of the raster block, as stored
     std::vector<DWORD> m_colorTable;

@@ -378,19 +378,10 @@ std::string importCause(const std::string& path, const std::string& password, lo
 
 } // namespace
 
-InputLook LookAt(const std::string& path)
+InputLook LookAtHeader(const unsigned char* header, size_t got)
 {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return unreadable(errno == ENOENT ? "no such file" : std::strerror(errno));
-    if (S_ISDIR(st.st_mode))
-        return unreadable("a folder, not a drawing");
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return unreadable(std::strerror(errno));
     unsigned char first[14] = {};
-    const size_t got = std::fread(first, 1, 12, f);
-    std::fclose(f);
+    std::memcpy(first, header, std::min<size_t>(got, 12));
     if (got == 0)
         return unreadable("an empty file");
     unsigned version = 0;

@@ -21,9 +21,9 @@ struct InputLook {
     std::string cause;
 };
 
-// The file's kind by what it is and its first 12 bytes: no such file, a folder, empty, not a
-// DWF or W2D file, a zip without the DWF header, a version the filter does not read.
-InputLook LookAt(const std::string& path);
+// The input's kind by its first 12 bytes (got of them, fewer when it is shorter): empty, not
+// a DWF or W2D file, a zip without the DWF header, a version the filter does not read.
+InputLook LookAtHeader(const unsigned char* first, size_t got);
 
 // Why the import of a page (from 1) could not read the package, found by reading it as the
 // import does, the manifest first, then the page's descriptor and its graphics: the member

@@ -157,8 +157,6 @@ HostSession::~HostSession()
         m_sink->Disconnect();
         m_sink->Release();
     }
-    if (m_data)
-        m_data->Release();
     if (m_document)
         m_document->Release();
     if (m_filter)
@@ -183,10 +181,9 @@ int HostSession::Start(const ImportRequest& request)
 
 int HostSession::Open()
 {
-    m_data = engine::NewDataObject(m_request.file);
-    if (!m_data)
+    if (!m_input.Open(m_request.file))
         return Fail("out of memory");
-    const HRESULT hr = m_filter->OpenDocument(m_data, static_cast<ITsDocument*>(m_document), nullptr);
+    const HRESULT hr = m_filter->OpenDocument(m_input.DataObject(), static_cast<ITsDocument*>(m_document), nullptr);
     if (Report("OpenDocument", hr) != kStatusDone)
         return TellFailure("OpenDocument", hr);
     return kStatusDone;
@@ -200,7 +197,7 @@ int HostSession::TellFailure(const std::string& step, HRESULT hr, long page)
         return Fail(file + ": stopped at progress event " + std::to_string(m_request.abortAt) + " as asked" + result);
     if (hr == E_OUTOFMEMORY)
         return Fail(file + ": out of memory" + result);
-    const diagnosis::InputLook look = diagnosis::LookAt(file);
+    const diagnosis::InputLook& look = m_input.Look();
     std::string cause = look.cause;
     if (look.kind == diagnosis::InputKind::Package) {
         const bool asked = !m_sink->PasswordRequests().empty();
@@ -211,20 +208,20 @@ int HostSession::TellFailure(const std::string& step, HRESULT hr, long page)
         else if (refused)
             cause = m_request.password.empty() ? "wrong password: the password given is empty" : "wrong password";
         else
-            cause = diagnosis::PackageCause(file, m_request.hasPassword, m_request.password, page);
+            cause = diagnosis::PackageCause(m_input.ReadPath(), m_request.hasPassword, m_request.password, page);
     }
     return Fail(file + ": " + (cause.empty() ? "the filter cannot read it" : cause) + result);
 }
 
 int HostSession::CheckPageExists(const std::string& name)
 {
-    if (diagnosis::LookAt(m_request.file).kind != diagnosis::InputKind::Package)
+    if (m_input.Look().kind != diagnosis::InputKind::Package)
         return kStatusDone; // a bare stream is one page, whatever the node's name
     const LONG total = engine::ContentsTotalNodes(m_document);
     const long page = pageNumberOf(name);
     if (page >= 1 && page <= total)
         return kStatusDone;
-    const std::vector<diagnosis::PageInfo> titles = diagnosis::ManifestPages(m_request.file, m_request.password);
+    const std::vector<diagnosis::PageInfo> titles = diagnosis::ManifestPages(m_input.ReadPath(), m_request.password);
     std::string pages;
     for (long p = 1; p <= total; ++p) {
         pages += (p > 1 ? ", " : "") + nodeNameOfPage(p);

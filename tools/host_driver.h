@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/HostEngine.h"
+#include "tools/host_input.h"
 
 // Exit statuses, as the usage lists them.
 enum DriverStatus {
@@ -92,6 +93,8 @@ public:
     int LoadNodes(bool print, LONG* pagesRead = nullptr, HRESULT* result = nullptr);
 
     ITsFilter* Filter() const { return m_filter; }
+    // The request's file as opened (after Open): its kind and the file that stands for it.
+    const CHostInput& Input() const { return m_input; }
     engine::CHostNode* Document() const { return m_document; }
     const ImportRequest& Request() const { return m_request; }
 
@@ -107,5 +110,5 @@ private:
     ITsFilter* m_filter = nullptr;
     engine::CEventSink* m_sink = nullptr;
     engine::CHostNode* m_document = nullptr;
-    ITsDataObject* m_data = nullptr;
+    CHostInput m_input;
 };

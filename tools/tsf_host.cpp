@@ -274,8 +274,8 @@ int runImport(const std::vector<std::string>& args)
     engine::CHostNode* document = session.Document();
     std::fputs(engine::TreeOf(static_cast<ITsDocument*>(document)).c_str(), stdout);
     std::vector<diagnosis::PageInfo> pages;
-    if (diagnosis::LookAt(request.file).kind == diagnosis::InputKind::Package)
-        pages = diagnosis::ManifestPages(request.file, request.password);
+    if (session.Input().Look().kind == diagnosis::InputKind::Package)
+        pages = diagnosis::ManifestPages(session.Input().ReadPath(), request.password);
     printReceived(document, "", pages);
     if (IUnknown* links = dispatchAttribute(document, u"HyperLink"))
         printCalls("link areas", links);

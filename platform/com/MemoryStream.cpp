@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/com/StreamBase.h"
 
 namespace {
 
@@ -15,32 +16,11 @@ struct SharedBlock {
     ULONG users;
 };
 
-class GlobalStream final : public IStream {
+class GlobalStream final : public com::StreamBase {
 public:
     explicit GlobalStream(SharedBlock* shared) : m_shared(shared) { ++m_shared->users; }
 
     HGLOBAL Block() const { return m_shared->block; }
-
-    HRESULT QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IStream || riid == IID_ISequentialStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT Read(void* buffer, ULONG count, ULONG* read) override
     {
@@ -84,19 +64,13 @@ public:
 
     HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* newPosition) override
     {
-        LONGLONG base;
-        switch (origin) {
-        case STREAM_SEEK_SET: base = 0; break;
-        case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(m_position); break;
-        case STREAM_SEEK_END: base = static_cast<LONGLONG>(GlobalSize(Block())); break;
-        default: return STG_E_INVALIDFUNCTION;
-        }
-        LONGLONG target = base + move.QuadPart;
-        if (target < 0)
-            return STG_E_INVALIDFUNCTION;
+        ULONGLONG target = 0;
+        const HRESULT hr = SeekTarget(move, origin, m_position, GlobalSize(Block()), target);
+        if (FAILED(hr))
+            return hr;
         m_position = static_cast<size_t>(target);
         if (newPosition)
-            newPosition->QuadPart = static_cast<ULONGLONG>(target);
+            newPosition->QuadPart = target;
         return S_OK;
     }
 
@@ -129,23 +103,8 @@ public:
         return hr;
     }
 
-    HRESULT Commit(DWORD) override { return S_OK; }
-    HRESULT Revert() override { return S_OK; }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
-
     // A memory stream has no name, so the default and the nameless forms fill the same.
-    HRESULT Stat(STATSTG* stat, DWORD flags) override
-    {
-        if (!stat)
-            return STG_E_INVALIDPOINTER;
-        if (flags != STATFLAG_DEFAULT && flags != STATFLAG_NONAME)
-            return STG_E_INVALIDFLAG;
-        std::memset(stat, 0, sizeof *stat);
-        stat->type = STGTY_STREAM;
-        stat->cbSize.QuadPart = GlobalSize(Block());
-        return S_OK;
-    }
+    HRESULT Stat(STATSTG* stat, DWORD flags) override { return StatWithoutName(stat, flags, GlobalSize(Block())); }
 
     HRESULT Clone(IStream** clone) override
     {
@@ -174,7 +133,6 @@ private:
 
     SharedBlock* m_shared;
     size_t m_position = 0;
-    ULONG m_refs = 0;
 };
 
 } // namespace

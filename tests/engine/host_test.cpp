@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
 #include "engine/HostEngine.h"
 #include "platform/com/ComRuntime.h"
+#include "platform/com/WideText.h"
+#include "platform/win32/temp_names.h"
+#include "tests/support/ResidentMemory.h"
 
 namespace {
 
@@ -150,6 +159,88 @@ TEST(HostDataObject, FileAndFailingKinds)
         name = nullptr;
         data->Release();
     }
+}
+
+// Over a file, the storage is a stream over the file itself, handed from its start on every
+// call: a large input costs the host none of its size in memory.
+TEST(HostDataObject, AFileIsHandedAsAStreamOverItNotAsACopy)
+{
+    const std::string path = win32::CreateTempFile("host-data-", ".w2d");
+    ASSERT_FALSE(path.empty());
+    const uint64_t size = 64u << 20;
+    std::ofstream(path, std::ios::binary) << "(W2D V06.00)";
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0); // sparse: no disk, no time
+    malloc_trim(0);
+    const uint64_t before = tsf_test::residentBytes();
+    tsf_test::resetPeakResident();
+
+    ITsDataObject* data = engine::NewDataObject(path);
+    ASSERT_NE(data, nullptr);
+    for (int call = 0; call < 2; ++call) {
+        IUnknown* storage = nullptr;
+        ASSERT_EQ(data->Storage(&storage), S_OK);
+        IStream* stream = nullptr;
+        ASSERT_EQ(storage->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream)), S_OK);
+        char header[12] = {};
+        ULONG n = 0;
+        ASSERT_EQ(stream->Read(header, sizeof header, &n), S_OK);
+        EXPECT_EQ(std::string(header, n), "(W2D V06.00)");
+        STATSTG stat;
+        ASSERT_EQ(stream->Stat(&stat, STATFLAG_DEFAULT), S_OK);
+        EXPECT_EQ(stat.cbSize.QuadPart, size);
+        EXPECT_EQ(com::Utf8FromWide(com::WideView(stat.pwcsName)), path);
+        CoTaskMemFree(stat.pwcsName);
+        stream->Release();
+        storage->Release();
+    }
+    const uint64_t peak = tsf_test::peakResidentBytes();
+    EXPECT_LT(peak > before ? peak - before : 0, uint64_t{4} << 20) << "the host holds a copy of the input";
+    data->Release();
+    std::remove(path.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// The same calls on a block that records them and on one that only counts them: the counts
+// agree, and the counting block keeps no text and no drawing.
+TEST(HostVectorBlock, CountingKeepsTheCountsOfRecordingAndNothingElse)
+{
+    const POINT square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const LONG contours[] = {2, 2};
+    BSTR text = SysAllocString(u"label");
+    auto drive = [&](engine::CHostNode* block) {
+        block->AppendDrawColor2(0x102030);
+        for (int i = 0; i < 3; ++i)
+            block->AppendPolygon(4, square, -1);
+        block->AppendLayer(2);
+        block->AppendPolygon(4, square, 1);
+        block->AppendPolyPolygon(2, contours, 4, square, 1);
+        block->AppendText(1, 2, text);
+        block->AppendLine(0, 0, 5, 5);
+        block->StartClipRegion(4, square);
+        block->EndClipRegion();
+        block->EndObject();
+    };
+    engine::HostRules counting;
+    counting.countCallsOnly = true;
+    engine::CHostNode* recorder = engine::NewHostNode(TS_VECTOR_BLOCK, u"Main", nullptr);
+    engine::CHostNode* counter = engine::NewHostNode(TS_VECTOR_BLOCK, u"Main", &counting);
+    drive(recorder);
+    drive(counter);
+    const std::vector<std::pair<std::string, size_t>> expected = {
+        {"AppendDrawColor2", 1}, {"AppendLayer", 1}, {"AppendLine", 1},      {"AppendPolyPolygon", 1},
+        {"AppendPolygon", 4},    {"AppendText", 1},  {"EndClipRegion", 1}, {"EndObject", 1},
+        {"StartClipRegion", 1}};
+    EXPECT_EQ(recorder->CallCounts(), expected);
+    EXPECT_EQ(counter->CallCounts(), expected);
+    EXPECT_EQ(recorder->Calls().size(), 12u);
+    EXPECT_TRUE(counter->Calls().empty());
+    EXPECT_TRUE(counter->Drawing().empty());
+    SysFreeString(text);
+    recorder->Release();
+    counter->Release();
 }
 
 } // namespace

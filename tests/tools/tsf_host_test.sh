@@ -310,6 +310,53 @@ done
 [ ! -e none.dwf ] || fail "a failed export left its output"
 [ ! -e x.dwf ] || fail "a refused command line wrote its output"
 
+# Inputs that are not regular files are read once, and none hangs: a FIFO that holds a package
+# or a bare stream imports as the file does; one that holds no drawing, however long, and
+# /dev/zero are answered at once; the copy a FIFO's drawing is read from is gone afterwards.
+# Without the sanitizers' reserve, a memory limit shows that no input is held in memory whole.
+timed() { # expected-status arguments...: run, with a time limit and a temporary folder of its own
+  local want="$1"; shift
+  local got=0
+  TMPDIR="$work/tmp" timeout 60 "$host" "$@" > out 2> err || got=$?
+  [ "$got" = "$want" ] || fail "status $got, wanted $want: tsf_host $*"
+}
+feed() { timeout 60 sh -c "$1 > pipe.in" 2> /dev/null & } # a writer that never outlives the test
+mkfifo pipe.in
+mkdir tmp
+run 0 import sample.dwf --all
+cp out sample.txt
+feed "cat sample.dwf"
+timed 0 import pipe.in --all
+cmp -s out sample.txt || { diff sample.txt out; fail "a FIFO imports otherwise than its file"; }
+[ ! -s err ] || fail "a FIFO's import says something on stderr"
+printf '(W2D V06.00)(EndOfDWF)' > blank-fifo.w2d
+feed "cat blank-fifo.w2d"
+timed 0 import pipe.in
+grep -q '^GetNode Default: 0x00000000$' out || fail "a bare stream through a FIFO is not read"
+feed "cat /dev/zero"
+timed 1 import pipe.in
+grep -qF "pipe.in: not a DWF or W2D file (OpenDocument: 0x80004005)" err || fail "an endless FIFO: $(cat err)"
+feed "cat sample.dwf"
+got=0
+TMPDIR="$work/missing" timeout 60 "$host" import pipe.in > out 2> err || got=$?
+[ "$got" = 1 ] || fail "status $got for a FIFO with no temporary folder"
+grep -qF "pipe.in: not a regular file, and it cannot be copied into the temporary folder $work/missing: No such file or directory" err ||
+  fail "a FIFO with no temporary folder: $(cat err)"
+wait
+[ -z "$(ls -A tmp)" ] || { ls -A tmp; fail "a FIFO's copy is left in the temporary folder"; }
+timed 1 import /dev/zero
+grep -qF "/dev/zero: not a DWF or W2D file" err || fail "/dev/zero: $(cat err)"
+truncate -s 300M zeros.bin
+printf '(W2D V06.00)' | dd of=large.w2d 2> /dev/null && truncate -s 300M large.w2d
+if ! grep -q __asan_init "$host"; then
+  for args in "1 import zeros.bin" "1 import /dev/zero" "3 import large.w2d"; do
+    read -r want command file <<< "$args"
+    got=0
+    (ulimit -v 250000; exec timeout 60 "$host" "$command" "$file") > out 2> err || got=$?
+    [ "$got" = "$want" ] || fail "status $got, wanted $want, under a 250 MB limit: tsf_host $command $file: $(cat err)"
+  done
+fi
+
 # Help and version on stdout.
 for help in --help -h "import --help" "export x.dwf -h"; do
   run 0 $help

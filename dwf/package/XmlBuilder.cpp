@@ -79,7 +79,7 @@ double leadingNumber(const String& text)
 
 XmlBuilder::XmlBuilder(const XmlNameRef& name) : m_name(name) {}
 
-XmlBuilder::XmlBuilder(const String& name) : m_name(XmlNameRef(new XmlName(name))) {}
+XmlBuilder::XmlBuilder(const String& name) : m_name(XmlNameRef(SharedName(name))) {}
 
 XmlBuilder::~XmlBuilder() = default;
 
@@ -208,13 +208,8 @@ int32_t XmlBuilderDriver::startElement(const DWFUtil::XmlParser::Element& elemen
         throw DWF::DwfResult::MalformedXml;
     if (!m_root)
         throw DWF::DwfResult::WrongState;
-    String qualifier, local;
-    int colon = element.name.find(u':');
-    if (colon >= 0) {
-        qualifier = element.name.substring(0, static_cast<unsigned>(colon));
-        local = element.name.substring(static_cast<unsigned>(colon) + 1);
-    }
-    XmlNameRef name(new XmlName(qualifier, local, element.name));
+    // Elements of a name share one name object: nothing changes a name in place.
+    XmlNameRef name(SharedParsedName(element.name));
     XmlBuilderRef builder;
     if (m_stack.empty()) {
         builder = m_root;

@@ -126,6 +126,7 @@ const HandlerEntry* XmlBuilder::handlerTable() const { return kNoHandlers; }
 
 void XmlBuilder::addPrefixMappings(const XmlPrefixMappingList& mappings)
 {
+    m_prefixMappings.reserve(m_prefixMappings.size() + mappings.size());
     for (const XmlPrefixMappingRef& m : mappings)
         m_prefixMappings.push_back(m);
 }
@@ -225,7 +226,9 @@ int32_t XmlBuilderDriver::startElement(const DWFUtil::XmlParser::Element& elemen
         }
     }
     builder->addPrefixMappings(m_pending);
-    m_declared.addAll(m_pending);
+    for (const XmlPrefixMappingRef& m : m_pending)
+        DWFUtil::TreeInsert(m_inForce, m->namespaceUri(), m);
+    m_declaredFiled = m_declaredFiled && m_pending.empty();
     m_pending.clear();
     builder->setAttributes(element.attributes);
     m_stack.push_back(builder);
@@ -249,8 +252,20 @@ int32_t XmlBuilderDriver::endElement(const DWFUtil::XmlParser::Element& element)
 
 int32_t XmlBuilderDriver::endPrefixMapping(const String& uri)
 {
-    m_declared.remove(uri);
+    if (m_inForce.erase(uri))
+        m_declaredFiled = false;
     return 0;
+}
+
+const XmlPrefixMappingMap& XmlBuilderDriver::declaredNamespaces() const
+{
+    if (!m_declaredFiled) {
+        m_declared.clear();
+        for (const auto& entry : m_inForce)
+            m_declared.add(entry.first, entry.second);
+        m_declaredFiled = true;
+    }
+    return m_declared;
 }
 
 int32_t BuildFromStream(const XmlBuilderRef& root, IStream* stream)

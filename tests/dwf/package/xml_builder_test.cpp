@@ -9,6 +9,7 @@
 #include "dwf/package/XmlBuilder.h"
 
 using namespace DWFXmlBuilder;
+using DWFXmlFramework::XmlPrefixMappingRef;
 using DWFUtil::String;
 
 namespace {
@@ -120,6 +121,41 @@ TEST(XmlBuilderFramework, ParsedElementNamesAreSharedAndSplitAtTheFirstColon)
     EXPECT_NE(root->names[0].Object(), root->names[1].Object());
     EXPECT_NE(root->names[5].Object(), root->names[6].Object());
     EXPECT_STREQ(root->name()->storedLocalName().toUtf8(), "Root");
+}
+
+// A URI declared again keeps its first mapping; its end takes the URI out, whoever declared it.
+TEST(XmlBuilderFramework, DeclaredNamespacesFollowTheDeclarationsInForce)
+{
+    DWFUtil::ObjectRef<Node> root(new Node(String("Root")));
+    XmlBuilderDriver driver{XmlBuilderRef(root)};
+    auto prefixOf = [&driver](const char* uri) {
+        XmlPrefixMappingRef m = driver.declaredNamespaces().find(String(uri));
+        return m ? std::string(m->prefix().toUtf8()) : std::string("none");
+    };
+    DWFUtil::XmlParser::Element outer, inner;
+    outer.name = String("Root");
+    inner.name = String("Leaf");
+    driver.startPrefixMapping(String("urn:b"), String("b"), String());
+    driver.startPrefixMapping(String("urn:a"), String("a"), String());
+    driver.startElement(outer);
+    EXPECT_EQ(driver.declaredNamespaces().size(), 2u);
+    EXPECT_EQ(prefixOf("urn:a"), "a");
+    driver.startPrefixMapping(String("urn:a"), String("x"), String());
+    driver.startElement(inner);
+    EXPECT_EQ(driver.declaredNamespaces().size(), 2u);
+    EXPECT_EQ(prefixOf("urn:a"), "a");
+    driver.endElement(inner);
+    driver.endPrefixMapping(String("urn:a"));
+    driver.endPrefixMapping(String("urn:other"));
+    EXPECT_EQ(driver.declaredNamespaces().size(), 1u);
+    EXPECT_EQ(prefixOf("urn:a"), "none");
+    EXPECT_EQ(prefixOf("urn:b"), "b");
+    driver.endElement(outer);
+    driver.endPrefixMapping(String("urn:b"));
+    EXPECT_EQ(driver.declaredNamespaces().size(), 0u);
+    ASSERT_EQ(root->prefixMappings().size(), 2u);
+    EXPECT_STREQ(root->prefixMappings()[0]->prefix().toUtf8(), "b");
+    EXPECT_TRUE(driver.rootFinished());
 }
 
 TEST(XmlBuilderFramework, FindAttributeMatchesWithOrWithoutPrefix)

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include "export/DWFExport.h"
+#include "platform/win32/temp_names.h"
 #include "w2d/objects/color.h"
 #include "w2d/objects/polyline.h"
 #include "w2d/stream/file.h"
@@ -37,14 +37,7 @@ void drawPage(long lines, Color&& color, Line&& line)
     }
 }
 
-std::string tempPath(const char* stem)
-{
-    std::string pattern = std::string("/tmp/") + stem + "-XXXXXX";
-    const int fd = mkstemp(&pattern[0]);
-    if (fd >= 0)
-        close(fd);
-    return pattern;
-}
+std::string tempPath(const char* stem) { return win32::CreateTempFile((std::string(stem) + "-").c_str(), ""); }
 
 void resetPeak()
 {

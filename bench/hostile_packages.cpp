@@ -3,12 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "dwf/package/EPlotDwfReader.h"
+#include "platform/win32/temp_names.h"
+#include "tests/dwf/package/EPlotFixture.h"
 #include "tests/dwf/package/HostilePackages.h"
 #include "tests/dwf/package/ManifestFixture.h"
 #include "tests/support/ResidentMemory.h"
@@ -21,13 +22,8 @@ constexpr uint64_t kGiB = 1ull << 30;
 
 struct PackageFile {
     std::string path;
-    explicit PackageFile(const std::string& bytes)
+    explicit PackageFile(const std::string& bytes) : path(win32::CreateTempFile("bench-hostile-", ".dwf"))
     {
-        char name[] = "/tmp/bench-hostile-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        path = name;
         ziptest::writeFile(path, bytes);
     }
     ~PackageFile() { std::remove(path.c_str()); }
@@ -91,6 +87,65 @@ void BlankManifest(benchmark::State& state)
     measure(state, tsf_test::hostilePackage({m}), [](DWFEPlot::EPlotDwfReader& reader) { reader.getManifest(); });
 }
 BENCHMARK(BlankManifest)->Arg(1024)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What one element or list holds many of, each read by the call that parses it.
+enum Crowd { PageAttributes, PageDeclarations, TocResources };
+
+std::string crowdedPackage(Crowd kind, int64_t count)
+{
+    std::string items;
+    for (int64_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        if (kind == PageAttributes)
+            items += " a" + n + "=\"" + n + "\"";
+        else if (kind == PageDeclarations)
+            items += " xmlns:p" + n + "=\"urn:x:" + n + "\"";
+        else
+            items += "<dwf:Resource dwf:role=\"thumbnail\" dwf:mime=\"image/png\" dwf:href=\"Page1/r" + n + ".png\" />";
+    }
+    std::string manifest = tsf_test::smallManifestText();
+    std::string page = tsf_test::smallPageText();
+    if (kind == TocResources)
+        manifest.insert(manifest.find("<dwf:Toc>") + 9, items);
+    else
+        page.insert(std::string("<ePlot:Page").size(), items);
+    return tsf_test::hostilePackage(
+        {tsf_test::plainMember("manifest.xml", manifest), tsf_test::plainMember("Page1/descriptor.xml", page)});
+}
+
+// count attributes on the page element, namespace declarations on it, or resources in one
+// section's table of contents: s_per_item stays flat, and the fitted growth is linear, when
+// the read costs what the package holds.
+void Crowded(benchmark::State& state, Crowd kind)
+{
+    const int64_t count = state.range(0);
+    measure(state, crowdedPackage(kind, count), [kind](DWFEPlot::EPlotDwfReader& reader) {
+        if (kind == TocResources)
+            benchmark::DoNotOptimize(reader.getManifest());
+        else
+            benchmark::DoNotOptimize(reader.getPage(DWFUtil::String("Page1/descriptor.xml")));
+    });
+    state.SetComplexityN(count);
+    state.counters["s_per_item"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+// Each kind at four counts, each twice the one before.
+const bool kCrowdedRegistered = [] {
+    const struct {
+        const char* name;
+        Crowd kind;
+        int64_t first;
+    } kinds[] = {{"Crowded/page_attributes", PageAttributes, 25000},
+                 {"Crowded/page_declarations", PageDeclarations, 12500},
+                 {"Crowded/toc_resources", TocResources, 5000}};
+    for (const auto& k : kinds) {
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(k.name, Crowded, k.kind);
+        for (int64_t n = k.first; n <= 8 * k.first; n *= 2)
+            b->Arg(n);
+        b->Complexity()->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
+    return true;
+}();
 
 // 70,000 members: zip64 end records.
 void ManyMembers(benchmark::State& state)

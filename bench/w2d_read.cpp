@@ -1,15 +1,20 @@
 // Reading large W2D pages through WT_File::process_next_object with the default actions,
-// uncompressed and zlib-compressed, beside a plain zlib inflate of the same compressed bytes.
-// read_over_inflate is the compressed read's time over the inflate's, measured in this run:
-// what the object layer adds on top of decompression. Two pages: a million short polylines,
+// uncompressed and zlib-compressed, beside a plain inflate of the same compressed bytes, two
+// ways: zlib checking its own Adler-32 (read_over_inflate), and zlib with its check off and
+// libdeflate's Adler-32 over the output, as the reader inflates (read_over_reader_inflate, what
+// the object layer adds on top of the reader's own decompression). Both are the compressed
+// read's time over the inflate's, measured in this run. Two pages: a million short polylines,
 // and a mix of what plotted drawings hold. rss_kb is the process's resident memory after a
 // read (the pages included) and rss_growth_kb what a read added, from the process's own
 // counters: neither may follow the object count.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "tests/support/ResidentMemory.h"
@@ -152,14 +157,21 @@ int read_page(std::string const& bytes)
     return objects;
 }
 
-// Inflates the zlib data of the page's block (after the header and the marker) with zlib.
-std::size_t inflate_page(std::string const& compressed, std::vector<unsigned char>& out)
+// How the page's block is inflated: zlib checking its Adler-32, or as the reader does it.
+enum class Check { Zlib, Reader };
+
+// Inflates the zlib data of the page's block (after the header and the marker) with zlib;
+// with Check::Reader zlib's own check is off and libdeflate sums the output.
+std::size_t inflate_page(std::string const& compressed, std::vector<unsigned char>& out, Check check)
 {
     z_stream z{};
     inflateInit(&z);
+    if (check == Check::Reader)
+        inflateValidate(&z, 0);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + 19));
     z.avail_in = uInt(compressed.size() - 19);
     std::size_t total = 0;
+    std::uint32_t adler = 1;
     int r;
     do {
         z.next_out = out.data();
@@ -167,9 +179,13 @@ std::size_t inflate_page(std::string const& compressed, std::vector<unsigned cha
         r = inflate(&z, Z_NO_FLUSH);
         if (r == Z_NEED_DICT)
             r = inflateSetDictionary(&z, WT_Compression_Dictionary::bytes(), WT_Compression_Dictionary::Zlib_Size);
-        total += out.size() - z.avail_out;
+        const std::size_t made = out.size() - z.avail_out;
+        if (check == Check::Reader && made)
+            adler = std::uint32_t(libdeflate_adler32(adler, out.data(), made));
+        total += made;
     } while (r == Z_OK);
     inflateEnd(&z);
+    benchmark::DoNotOptimize(adler);
     return total;
 }
 
@@ -179,23 +195,24 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 }
 
 // Best of a few inflates of a page, for its ratio.
-double inflate_seconds(std::string const& compressed)
+double inflate_seconds(std::string const& compressed, Check check)
 {
     std::vector<unsigned char> out(1 << 16);
     double b = 1e9;
     for (int i = 0; i < 5; ++i) {
         auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(inflate_page(compressed, out));
+        benchmark::DoNotOptimize(inflate_page(compressed, out, check));
         b = std::min(b, seconds_since(start));
     }
     return b;
 }
 
 // Reads a page each iteration; counters: the rate of its uncompressed bytes, the time per
-// object and the resident memory the read added; with compressed, read_over_inflate too.
+// object and the resident memory the read added; with compressed, the two ratios too.
 void read_benchmark(benchmark::State& state, std::string const& page, std::string const& plain, bool compressed)
 {
-    double const inflate = compressed ? inflate_seconds(page) : 0.0;
+    double const inflate = compressed ? inflate_seconds(page, Check::Zlib) : 0.0;
+    double const reader_inflate = compressed ? inflate_seconds(page, Check::Reader) : 0.0;
     double read = 1e9;
     int objects = 0;
     long growth = 0;
@@ -214,8 +231,10 @@ void read_benchmark(benchmark::State& state, std::string const& page, std::strin
     state.counters["ns_per_object"] = objects ? read * 1e9 / objects : 0.0;
     state.counters["rss_growth_kb"] = double(growth);
     state.counters["rss_kb"] = double(resident);
-    if (compressed)
+    if (compressed) {
         state.counters["read_over_inflate"] = read / inflate;
+        state.counters["read_over_reader_inflate"] = read / reader_inflate;
+    }
 }
 
 void ReadUncompressed(benchmark::State& state)
@@ -243,27 +262,33 @@ void ReadMixedCompressed(benchmark::State& state)
 }
 BENCHMARK(ReadMixedCompressed)->Unit(benchmark::kMillisecond);
 
-void inflate_benchmark(benchmark::State& state, std::string const& page)
+void inflate_benchmark(benchmark::State& state, std::string const& page, Check check)
 {
     std::vector<unsigned char> out(1 << 16);
     std::size_t total = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(total = inflate_page(page, out));
+        benchmark::DoNotOptimize(total = inflate_page(page, out, check));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
     state.counters["inflated_bytes"] = double(total);
 }
 
-void InflateOnly(benchmark::State& state)
-{
-    inflate_benchmark(state, pages().compressed);
-}
-BENCHMARK(InflateOnly)->Unit(benchmark::kMillisecond);
-
-void InflateMixedOnly(benchmark::State& state)
-{
-    inflate_benchmark(state, pages().mixed_compressed);
-}
-BENCHMARK(InflateMixedOnly)->Unit(benchmark::kMillisecond);
+// The polyline page and the mixed one, inflated checked by zlib and as the reader does it
+// (zlib unchecked, libdeflate's Adler-32).
+const bool kInflatesRegistered = [] {
+    const struct {
+        const char* name;
+        bool mixed;
+        Check check;
+    } runs[] = {{"InflateOnly", false, Check::Zlib},
+                {"InflateMixedOnly", true, Check::Zlib},
+                {"ReaderInflateOnly", false, Check::Reader},
+                {"ReaderInflateMixedOnly", true, Check::Reader}};
+    for (const auto& r : runs)
+        benchmark::RegisterBenchmark(r.name, [r](benchmark::State& state) {
+            inflate_benchmark(state, r.mixed ? pages().mixed_compressed : pages().compressed, r.check);
+        })->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace
 

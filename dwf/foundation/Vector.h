@@ -74,33 +74,8 @@ protected:
     void insertAt(uint32_t slot, U&& value)
     {
         if (m_capacity < m_size + 1) {
-            uint32_t capacity = growthCapacity(m_size + 1);
-            T* data = allocateArray<T>(capacity);
-            try {
-                // First, while every old element is intact: value may be one of them.
-                data[slot] = static_cast<U&&>(value);
-                if constexpr (MovesAsBytes<T>::value && !std::is_trivially_copyable_v<T>) {
-                    // The new slots hold empty objects, nothing to let go of; the old ones are
-                    // left empty so that freeing them frees nothing they handed over.
-                    if (m_size) {
-                        std::memcpy(static_cast<void*>(data), static_cast<const void*>(m_data), sizeof(T) * slot);
-                        std::memcpy(static_cast<void*>(data + slot + 1), static_cast<const void*>(m_data + slot),
-                                    sizeof(T) * (m_size - slot));
-                        std::memset(static_cast<void*>(m_data), 0, sizeof(T) * m_size);
-                    }
-                } else {
-                    for (uint32_t i = 0; i < slot; ++i)
-                        shift(data[i], m_data[i]);
-                    for (uint32_t i = slot; i < m_size; ++i)
-                        shift(data[i + 1], m_data[i]);
-                }
-            } catch (...) {
-                delete[] data;
-                throw;
-            }
-            delete[] m_data;
-            m_data = data;
-            m_capacity = capacity;
+            // First, while every old element is intact: value may be one of them.
+            regrow(growthCapacity(m_size + 1), slot, [&](T* data) { data[slot] = static_cast<U&&>(value); });
         } else if (slot == m_size) {
             m_data[slot] = static_cast<U&&>(value);
         } else {
@@ -120,6 +95,48 @@ protected:
         }
         ++m_size;
         sync();
+    }
+
+    // Room for count elements in one allocation, when there is less; the capacity stays a
+    // multiple of 16.
+    void reserveRoom(uint32_t count)
+    {
+        if (count <= m_capacity)
+            return;
+        regrow((count + 15) / 16 * 16, m_size, [](T*) {});
+        sync();
+    }
+
+    // A new array of capacity slots: fill runs first, then the elements move in, skipping slot
+    // gap (none when gap is the size). A failure leaves the old array in place.
+    template <class Fill>
+    void regrow(uint32_t capacity, uint32_t gap, Fill fill)
+    {
+        T* data = allocateArray<T>(capacity);
+        try {
+            fill(data);
+            if constexpr (MovesAsBytes<T>::value && !std::is_trivially_copyable_v<T>) {
+                // The new slots hold empty objects, nothing to let go of; the old ones are
+                // left empty so that freeing them frees nothing they handed over.
+                if (m_size) {
+                    std::memcpy(static_cast<void*>(data), static_cast<const void*>(m_data), sizeof(T) * gap);
+                    std::memcpy(static_cast<void*>(data + gap + 1), static_cast<const void*>(m_data + gap),
+                                sizeof(T) * (m_size - gap));
+                    std::memset(static_cast<void*>(m_data), 0, sizeof(T) * m_size);
+                }
+            } else {
+                for (uint32_t i = 0; i < gap; ++i)
+                    shift(data[i], m_data[i]);
+                for (uint32_t i = gap; i < m_size; ++i)
+                    shift(data[i + 1], m_data[i]);
+            }
+        } catch (...) {
+            delete[] data;
+            throw;
+        }
+        delete[] m_data;
+        m_data = data;
+        m_capacity = capacity;
     }
 
     // Moves where that cannot fail, so a failure halfway leaves every element intact.
@@ -173,6 +190,10 @@ public:
 
     void push_back(const T& value) { this->insertAt(this->m_size, value); }
     void push_back(T&& value) { this->insertAt(this->m_size, static_cast<T&&>(value)); }
+
+    // Makes room for count elements at once, so that a list whose length is known is filled
+    // with one allocation: the capacity is the one push_back's steps would reach for count.
+    void reserve(uint32_t count) { this->reserveRoom(count); }
 
     void pop_back()
     {

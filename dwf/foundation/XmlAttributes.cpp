@@ -14,14 +14,17 @@ namespace DWFXmlFramework {
 
 namespace {
 
-// Never counted, freed only with the table, and holding both text forms from the start:
-// nothing in it is written after it is made, whichever thread reads it.
+// Never counted, freed only with the table, and holding both forms of each text from the
+// start: nothing in it is written after it is made, whichever thread reads it.
 class SharedXmlName : public XmlName {
 public:
-    explicit SharedXmlName(const String& text) : XmlName(text)
+    SharedXmlName(const String& qualifier, const String& localName, const String& writtenName)
+        : XmlName(qualifier, localName, writtenName)
     {
-        writtenName().toUtf8();
-        writtenName().toUtf16();
+        for (const String* text : {&namespaceUri(), &storedLocalName(), &this->writtenName()}) {
+            text->toUtf8();
+            text->toUtf16();
+        }
     }
     void IncRef() override {}
     void DecRef() override {}
@@ -31,8 +34,9 @@ public:
 // The code's own vocabulary is a few hundred names; past that, names get their own object
 // as any other, so names made from outside text cannot grow the table without end.
 constexpr uint32_t kSharedNameLimit = 1024;
-
-} // namespace
+// A document's element names are kept in a table of their own, so that a document cannot
+// crowd the code's names out, and only when short, so that it cannot make the table large.
+constexpr unsigned kSharedParsedNameLength = 128;
 
 // The table and its names go when the library does (at exit, or when the module that holds
 // it is unloaded): no object of static storage holds a name, so none is in use by then.
@@ -45,22 +49,51 @@ struct SharedNames {
         for (auto& entry : names)
             delete entry.second;
     }
+
+    // The shared name for the written name, made as split gives its qualifier and local name.
+    template <class Split>
+    XmlName* find(const String& writtenName, Split split)
+    {
+        const std::string_view key(writtenName.toUtf8(), writtenName.utf8Length());
+        const std::lock_guard<std::mutex> hold(lock);
+        auto found = names.find(key);
+        if (found != names.end())
+            return found->second;
+        String qualifier, local;
+        split(writtenName, qualifier, local);
+        if (names.size() >= kSharedNameLimit)
+            return new XmlName(qualifier, local, writtenName);
+        std::unique_ptr<XmlName> made(new SharedXmlName(qualifier, local, writtenName));
+        const String& own = made->writtenName();
+        names.emplace(std::string_view(own.toUtf8(), own.utf8Length()), made.get());
+        return made.release();
+    }
 };
+
+} // namespace
 
 XmlName* SharedName(const String& writtenName)
 {
     static SharedNames table;
-    const std::string_view key(writtenName.toUtf8(), writtenName.utf8Length());
-    const std::lock_guard<std::mutex> hold(table.lock);
-    auto found = table.names.find(key);
-    if (found != table.names.end())
-        return found->second;
-    if (table.names.size() >= kSharedNameLimit)
-        return new XmlName(writtenName);
-    std::unique_ptr<XmlName> made(new SharedXmlName(writtenName));
-    const String& own = made->writtenName();
-    table.names.emplace(std::string_view(own.toUtf8(), own.utf8Length()), made.get());
-    return made.release();
+    return table.find(writtenName, [](const String&, String&, String&) {});
+}
+
+XmlName* SharedParsedName(const String& writtenName)
+{
+    auto split = [](const String& whole, String& qualifier, String& local) {
+        const int colon = whole.find(u':');
+        if (colon < 0)
+            return;
+        qualifier = whole.substring(0, static_cast<unsigned>(colon));
+        local = whole.substring(static_cast<unsigned>(colon) + 1);
+    };
+    if (writtenName.utf8Length() > kSharedParsedNameLength) {
+        String qualifier, local;
+        split(writtenName, qualifier, local);
+        return new XmlName(qualifier, local, writtenName);
+    }
+    static SharedNames table;
+    return table.find(writtenName, split);
 }
 
 } // namespace DWFXmlFramework

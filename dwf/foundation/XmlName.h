@@ -16,6 +16,10 @@ class XmlName;
 // names): objects of a kind carry the same names, which are rebound, never changed in place.
 // It is never freed and may be shared between threads.
 XmlName* SharedName(const DWFUtil::String& writtenName);
+// The same for an element name as a document writes it: the qualifier is the part before the
+// first ':' and the local name the part behind it (both empty without one). A name past the
+// table's limits gets an object of its own, counted as any other.
+XmlName* SharedParsedName(const DWFUtil::String& writtenName);
 
 class XmlName : public DWFUtil::RefCount {
 public:

@@ -31,6 +31,7 @@ void XmlObject::setElementName(const String& text) { m_elementName = XmlNameRef(
 
 void XmlObject::addPrefixMappings(const XmlPrefixMappingList& mappings)
 {
+    m_prefixMappings.reserve(m_prefixMappings.size() + mappings.size());
     for (const XmlPrefixMappingRef& m : mappings)
         m_prefixMappings.push_back(m);
 }

@@ -362,6 +362,8 @@ int32_t XmlParser::startTag(Element*& open, Element*& last)
         return kNoMemory;
     e->nameBytes.assign(t + nameAt, nameLength);
     e->name = nameLength ? String(e->nameBytes.c_str(), false) : String();
+    // Grown to its length at once: growing by its step would copy the list once per step.
+    e->attributes.reserve(static_cast<uint32_t>(m_attributes.size()));
     for (const AttributeAt& a : m_attributes) {
         Attribute attribute;
         if (m_keepTree) {

@@ -1,5 +1,9 @@
 #include "dwf/package/ManifestSections.h"
 
+#include <atomic>
+#include <cstdint>
+#include <unordered_map>
+
 #include "dwf/package/ElementWriting.h"
 
 using namespace DWFPackageDetail;
@@ -8,6 +12,65 @@ using DWFXmlFramework::XmlNamespaceRef;
 using DWFXmlObjects::XmlSerializer;
 
 namespace DWFManifest {
+
+namespace {
+
+// Counts the changes made to resources' texts anywhere: a table of contents' index made before
+// the last change may file a held resource under texts it no longer has.
+std::atomic<uint64_t> g_resourceTextChanges{0};
+
+void resourceTextChanged() { g_resourceTextChanges.fetch_add(1, std::memory_order_relaxed); }
+
+// A hash that texts equal under String's == share, whichever forms they hold: their UTF-16
+// units before the first 0, a lone surrogate taken as U+FFFD, which is what converting either
+// form to the other keeps of them.
+uint64_t textHash(const String& text, uint64_t h)
+{
+    auto mix = [&h](uint32_t unit) { h = (h ^ unit) * 1099511628211ull; };
+    if (!text.hasUtf16() && text.hasUtf8()) {
+        const unsigned char* s = reinterpret_cast<const unsigned char*>(text.toUtf8());
+        const unsigned n = text.utf8Length();
+        unsigned i = 0;
+        while (i < n && s[i] && s[i] < 0x80)
+            ++i;
+        if (i == n || !s[i]) {
+            for (unsigned k = 0; k < i; ++k)
+                mix(s[k]);
+            return h;
+        }
+        // Beyond ASCII: its UTF-16 form, made as a comparison with a UTF-16 text makes it.
+    }
+    const char16_t* u = text.toUtf16();
+    const unsigned n = text.utf16Length();
+    for (unsigned i = 0; i < n && u[i]; ++i) {
+        const char16_t c = u[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+            mix(c);
+            mix(u[++i]);
+        } else {
+            mix(c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+        }
+    }
+    return h;
+}
+
+uint64_t textsHash(const Resource& r)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const String* text : {&r.role(), &r.mime(), &r.href()})
+        h = textHash(*text, h) * 31 + 1;
+    return h;
+}
+
+bool sameTexts(const Resource& held, const Resource& resource)
+{
+    return held.role() == resource.role() && held.mime() == resource.mime() && held.href() == resource.href();
+}
+
+// Below this many resources, add compares with each held one.
+constexpr uint32_t kIndexedFrom = 32;
+
+} // namespace
 
 Source::Source(const String& provider, const String& href, const String& objectId)
     : m_provider(String("provider", false), ""), m_href(String("href", false), true),
@@ -53,7 +116,8 @@ Resource::Resource(const DWFXmlObjects::XmlStringEnum* role, const String& mime,
     : m_role(String("role", false), false), m_href(String("href", false), true), m_mime(String("mime", false), false)
 {
     setElementName(String("Resource", false));
-    setRole(role);
+    if (role)
+        m_role.set(role->text());
     m_mime.set(mime);
     m_href.set(href);
 }
@@ -65,10 +129,22 @@ Resource::Resource(const String& href)
     m_href.set(href);
 }
 
+void Resource::setRole(const String& role)
+{
+    m_role.set(role);
+    resourceTextChanged();
+}
+
 void Resource::setRole(const DWFXmlObjects::XmlStringEnum* role)
 {
     if (role)
-        m_role.set(role->text());
+        setRole(role->text());
+}
+
+void Resource::setMime(const String& mime)
+{
+    m_mime.set(mime);
+    resourceTextChanged();
 }
 
 bool Resource::resolveName(const XmlNamespaceRef& ns)
@@ -81,17 +157,58 @@ bool Resource::isValid() const { return m_href.isSet(); }
 
 void Resource::serialise(XmlSerializer& writer) const { WriteElement(writer, *this, {&m_role, &m_mime, &m_href}); }
 
+struct Toc::Index {
+    std::unordered_multimap<uint64_t, const Resource*> byTexts;
+    uint64_t changesSeen = 0; // the count of text changes when it was made
+};
+
 Toc::Toc() { setElementName(String("Toc", false)); }
+
+// A copy makes its own index when it needs one.
+Toc::Toc(const Toc& other) : XmlObject(other), m_resources(other.m_resources) {}
+
+Toc& Toc::operator=(const Toc& other)
+{
+    XmlObject::operator=(other);
+    m_resources = other.m_resources;
+    m_index.reset();
+    return *this;
+}
+
+Toc::~Toc() = default;
+
+bool Toc::holdsEqual(const Resource& resource)
+{
+    if (m_resources.size() < kIndexedFrom) {
+        for (const ResourceRef& held : m_resources)
+            if (held && sameTexts(*held.Object(), resource))
+                return true;
+        return false;
+    }
+    const uint64_t changes = g_resourceTextChanges.load(std::memory_order_relaxed);
+    if (!m_index || m_index->changesSeen != changes) {
+        auto index = std::make_unique<Index>();
+        index->changesSeen = changes;
+        index->byTexts.reserve(m_resources.size());
+        for (const ResourceRef& held : m_resources)
+            if (held)
+                index->byTexts.emplace(textsHash(*held.Object()), held.Object());
+        m_index = std::move(index);
+    }
+    auto range = m_index->byTexts.equal_range(textsHash(resource));
+    for (auto it = range.first; it != range.second; ++it)
+        if (sameTexts(*it->second, resource))
+            return true;
+    return false;
+}
 
 void Toc::add(const ResourceRef& resource)
 {
-    if (!resource)
+    if (!resource || holdsEqual(*resource.Object()))
         return;
-    for (const ResourceRef& held : m_resources)
-        if (held && held->role() == resource->role() && held->mime() == resource->mime() &&
-            held->href() == resource->href())
-            return;
     m_resources.push_back(resource);
+    if (m_index)
+        m_index->byTexts.emplace(textsHash(*resource.Object()), resource.Object());
 }
 
 bool Toc::remove(const String& role, const String& mime, const String& href)
@@ -101,6 +218,7 @@ bool Toc::remove(const String& role, const String& mime, const String& href)
         if (held && held->role() == role && held->mime() == mime && held->href() == href) {
             ResourceRef* at = m_resources.begin() + i;
             m_resources.erase(at);
+            m_index.reset();
             return true;
         }
     }

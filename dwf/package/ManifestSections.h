@@ -1,6 +1,8 @@
 #pragma once
 // The "Sections" part of "manifest.xml": each section with its source and its table of
 // contents of package members.
+#include <memory>
+
 #include "dwf/foundation/ObjectRef.h"
 #include "dwf/foundation/Vector.h"
 #include "dwf/foundation/XmlAttributes.h"
@@ -42,9 +44,9 @@ public:
     const String& role() const { return m_role.value(); }
     const String& mime() const { return m_mime.value(); }
     const String& href() const { return m_href.value(); }
-    void setRole(const String& role) { m_role.set(role); }
+    void setRole(const String& role);
     void setRole(const DWFXmlObjects::XmlStringEnum* role);
-    void setMime(const String& mime) { m_mime.set(mime); }
+    void setMime(const String& mime);
 
     bool resolveName(const DWFXmlFramework::XmlNamespaceRef& ns) override;
     bool isValid() const override;
@@ -62,6 +64,9 @@ using ResourceRef = DWFUtil::ObjectRef<Resource>;
 class Toc : public DWFXmlObjects::XmlObject {
 public:
     Toc();
+    Toc(const Toc& other);
+    Toc& operator=(const Toc& other);
+    ~Toc() override;
 
     // Refuses a null handle and a resource equal to a held one in role, mime and href.
     void add(const ResourceRef& resource);
@@ -76,7 +81,13 @@ public:
     void serialise(DWFXmlObjects::XmlSerializer& writer) const override;
 
 private:
+    struct Index;
+    // Whether a resource equal to one held is, looked up in the index once the list is long.
+    bool holdsEqual(const Resource& resource);
+
     DWFUtil::Vector<ResourceRef> m_resources;
+    // The held resources by their texts, made when the list grows long; none until then.
+    std::unique_ptr<Index> m_index;
 };
 
 using TocRef = DWFUtil::ObjectRef<Toc>;

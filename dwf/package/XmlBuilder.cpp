@@ -79,7 +79,7 @@ double leadingNumber(const String& text)
 
 XmlBuilder::XmlBuilder(const XmlNameRef& name) : m_name(name) {}
 
-XmlBuilder::XmlBuilder(const String& name) : m_name(XmlNameRef(new XmlName(name))) {}
+XmlBuilder::XmlBuilder(const String& name) : m_name(XmlNameRef(SharedName(name))) {}
 
 XmlBuilder::~XmlBuilder() = default;
 
@@ -126,6 +126,7 @@ const HandlerEntry* XmlBuilder::handlerTable() const { return kNoHandlers; }
 
 void XmlBuilder::addPrefixMappings(const XmlPrefixMappingList& mappings)
 {
+    m_prefixMappings.reserve(m_prefixMappings.size() + mappings.size());
     for (const XmlPrefixMappingRef& m : mappings)
         m_prefixMappings.push_back(m);
 }
@@ -208,13 +209,8 @@ int32_t XmlBuilderDriver::startElement(const DWFUtil::XmlParser::Element& elemen
         throw DWF::DwfResult::MalformedXml;
     if (!m_root)
         throw DWF::DwfResult::WrongState;
-    String qualifier, local;
-    int colon = element.name.find(u':');
-    if (colon >= 0) {
-        qualifier = element.name.substring(0, static_cast<unsigned>(colon));
-        local = element.name.substring(static_cast<unsigned>(colon) + 1);
-    }
-    XmlNameRef name(new XmlName(qualifier, local, element.name));
+    // Elements of a name share one name object: nothing changes a name in place.
+    XmlNameRef name(SharedParsedName(element.name));
     XmlBuilderRef builder;
     if (m_stack.empty()) {
         builder = m_root;
@@ -230,7 +226,9 @@ int32_t XmlBuilderDriver::startElement(const DWFUtil::XmlParser::Element& elemen
         }
     }
     builder->addPrefixMappings(m_pending);
-    m_declared.addAll(m_pending);
+    for (const XmlPrefixMappingRef& m : m_pending)
+        DWFUtil::TreeInsert(m_inForce, m->namespaceUri(), m);
+    m_declaredFiled = m_declaredFiled && m_pending.empty();
     m_pending.clear();
     builder->setAttributes(element.attributes);
     m_stack.push_back(builder);
@@ -254,8 +252,20 @@ int32_t XmlBuilderDriver::endElement(const DWFUtil::XmlParser::Element& element)
 
 int32_t XmlBuilderDriver::endPrefixMapping(const String& uri)
 {
-    m_declared.remove(uri);
+    if (m_inForce.erase(uri))
+        m_declaredFiled = false;
     return 0;
+}
+
+const XmlPrefixMappingMap& XmlBuilderDriver::declaredNamespaces() const
+{
+    if (!m_declaredFiled) {
+        m_declared.clear();
+        for (const auto& entry : m_inForce)
+            m_declared.add(entry.first, entry.second);
+        m_declaredFiled = true;
+    }
+    return m_declared;
 }
 
 int32_t BuildFromStream(const XmlBuilderRef& root, IStream* stream)

@@ -5,6 +5,7 @@
 // child is handed to its parent through the parent class's handler table, which matches
 // the child builder's exact class.
 #include <cstdint>
+#include <map>
 #include <new>
 #include <typeinfo>
 
@@ -122,7 +123,8 @@ public:
     int32_t endPrefixMapping(const DWFUtil::String& uri) override;
 
     const XmlBuilderRef& root() const { return m_root; }
-    const DWFXmlFramework::XmlPrefixMappingMap& declaredNamespaces() const { return m_declared; }
+    // The declarations in force, by namespace URI.
+    const DWFXmlFramework::XmlPrefixMappingMap& declaredNamespaces() const;
     // The document element has ended.
     bool rootFinished() const { return m_rootFinished; }
 
@@ -130,7 +132,11 @@ private:
     XmlBuilderRef m_root;
     DWFUtil::Vector<XmlBuilderRef> m_stack;
     DWFXmlFramework::XmlPrefixMappingList m_pending;
-    DWFXmlFramework::XmlPrefixMappingMap m_declared;
+    // The declarations in force live in a tree, where adding and removing one costs the
+    // logarithm of their number, not the number; the map is filed from it when asked for.
+    std::map<DWFUtil::String, DWFXmlFramework::XmlPrefixMappingRef, DWFUtil::KeyLess> m_inForce;
+    mutable DWFXmlFramework::XmlPrefixMappingMap m_declared;
+    mutable bool m_declaredFiled = true;
     bool m_rootFinished = false;
 };
 

@@ -116,6 +116,37 @@ TEST(Vectors, GrowInStepsOfSixteen)
     EXPECT_EQ(Vector<int>(Vector<int>()).capacity(), 0u);
 }
 
+// Room made at once keeps the elements and a multiple of 16; growth past it keeps its step.
+TEST(Vectors, ReserveMakesRoomOnceAndKeepsTheGrowthStep)
+{
+    int deaths = 0;
+    Vector<ObjectRef<Tracked>> v;
+    for (int i = 0; i < 3; ++i)
+        v.push_back(ObjectRef<Tracked>(new Tracked(&deaths)));
+    Tracked* first = v[0].Object();
+    v.reserve(40);
+    EXPECT_EQ(v.capacity(), 48u);
+    EXPECT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0].Object(), first);
+    v.reserve(10);
+    EXPECT_EQ(v.capacity(), 48u);
+    while (v.size() < 48)
+        v.push_back(ObjectRef<Tracked>(new Tracked(&deaths)));
+    EXPECT_EQ(v.capacity(), 48u);
+    v.push_back(v[0]);
+    EXPECT_EQ(v.capacity(), 64u);
+    EXPECT_EQ(v.back().Object(), first);
+    EXPECT_EQ(first->refCount(), 2u);
+    EXPECT_EQ(deaths, 0);
+    v.clear();
+    EXPECT_EQ(deaths, 48);
+    Vector<String> empty;
+    empty.reserve(1);
+    EXPECT_EQ(empty.capacity(), 16u);
+    empty.push_back(String("x"));
+    EXPECT_TRUE(empty.back() == "x");
+}
+
 TEST(Vectors, PushBackOfOwnElementWhileGrowing)
 {
     Vector<String> v;

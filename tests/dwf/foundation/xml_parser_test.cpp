@@ -61,6 +61,18 @@ struct ParseRow {
     std::string events;
 };
 
+// An element of more attributes than the list's growth step, then one of few in its record:
+// the document, or the events it gives.
+std::string manyAttributes(bool events)
+{
+    std::string out = "<a";
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        out += " k" + n + (events ? "=" + n : "='" + n + "'");
+    }
+    return out + (events ? " ; /a[] ; <b c=1 ; /b[]" : "/><b c='1'/>");
+}
+
 const ParseRow kRows[] = {
     {"nested", "<a b='1' c=\"2\">x<d/>y</a>", 0, "<a b=1 c=2 ; <d ; /d[] ; /a[xy]"},
     {"leading_space", "<a>  x  </a>", 0, "<a ; /a[x  ]"},
@@ -95,6 +107,7 @@ const ParseRow kRows[] = {
     {"long_value", "<a v='" + std::string(70000, 'v') + "'/>", 0, "<a v=" + std::string(70000, 'v') + " ; /a[]"},
     {"long_comment", "<a>x<!--" + std::string(150000, '-') + "-->y</a>", 0, "<a ; /a[xy]"},
     {"long_cdata", "<a><![CDATA[" + std::string(140000, ']') + "]]></a>", 0, "<a ; /a[" + std::string(140000, ']') + "]"},
+    {"many_attributes", manyAttributes(false), 0, manyAttributes(true)},
     {"names_at_end", "<outer><inner k='1'>t</inner><inner/></outer>", 0,
      "<outer ; <inner k=1 ; /inner[t] ; <inner ; /inner[] ; /outer[]"},
 };

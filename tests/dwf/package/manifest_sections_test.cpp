@@ -25,6 +25,52 @@ TEST(Toc, KeepsResourcesThatDifferInAnyOfRoleMimeHref)
     EXPECT_TRUE(toc.isValid());
 }
 
+// A list long enough to be looked up by its texts answers as the comparison with each held
+// resource does: equal texts in either form are refused, and changed texts count as they are.
+TEST(Toc, LongListRefusesEqualTextsInEitherFormAndSeesChangedTexts)
+{
+    Toc toc;
+    auto add = [&toc](const String& role, const String& mime, const String& href) {
+        const uint32_t before = toc.resources().size();
+        toc.add(ResourceRef(new Resource(role, mime, href)));
+        return toc.resources().size() > before;
+    };
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(add(String("r"), String("m"), String(("p" + std::to_string(i)).c_str())));
+    ASSERT_TRUE(add(String(u"r"), String("m"), String(u"Pl\u00E4n")));
+    ASSERT_TRUE(add(String("r"), String("m"), String(u"a\xD800")));
+    struct Row {
+        const char* what;
+        String role, mime, href;
+        bool added;
+    };
+    const Row rows[] = {
+        {"held texts", String("r"), String("m"), String("p7"), false},
+        {"held texts as UTF-16", String(u"r"), String(u"m"), String(u"p7"), false},
+        {"another role", String("s"), String("m"), String("p7"), true},
+        {"another mime", String("r"), String("n"), String("p7"), true},
+        {"UTF-8 of a UTF-16 text", String("r"), String("m"), String("Pl\xC3\xA4n"), false},
+        {"a lone surrogate as its conversion", String("r"), String("m"), String("a\xEF\xBF\xBD"), false},
+        {"the lone surrogate itself", String("r"), String("m"), String(u"a\xD800"), false},
+        {"new texts", String("r"), String("m"), String("p40"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(add(row.role, row.mime, row.href), row.added);
+    }
+    const ResourceRef& held = toc.resourceAt(3);
+    held->setRole(String("changed"));
+    EXPECT_FALSE(add(String("changed"), String("m"), String("p2")));
+    EXPECT_TRUE(add(String("r"), String("m"), String("p2")));
+    ASSERT_TRUE(toc.remove(String("r"), String("m"), String("p5")));
+    EXPECT_TRUE(add(String("r"), String("m"), String("p5")));
+    EXPECT_FALSE(add(String("r"), String("m"), String("p5")));
+    Toc copy(toc);
+    EXPECT_FALSE(copy.resources().empty());
+    copy.add(ResourceRef(new Resource(String("r"), String("m"), String("p9"))));
+    EXPECT_EQ(copy.resources().size(), toc.resources().size());
+}
+
 TEST(Resource, WrittenRoleMimeHrefAndEmptyRoleKept)
 {
     Resource r(String(), String("text/xml"), String("d.xml"));

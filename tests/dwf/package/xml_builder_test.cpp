@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "dwf/package/XmlBuilder.h"
 
 using namespace DWFXmlBuilder;
+using DWFXmlFramework::XmlPrefixMappingRef;
 using DWFUtil::String;
 
 namespace {
@@ -77,6 +79,83 @@ TEST(XmlBuilderFramework, ChildrenByLocalNameAndExactClass)
     EXPECT_STREQ(root->prefixMappings()[0]->prefix().toUtf8(), "r");
     const std::vector<std::string> expected = {"leaf:a&lt;", "leaf:b", "node:q:Node", "  leaf:d"};
     EXPECT_EQ(root->taken, expected);
+}
+
+// Records the name object each child element is given.
+class NameRecorder : public XmlBuilder {
+public:
+    using XmlBuilder::XmlBuilder;
+    XmlBuilderRef createChildBuilder(const XmlNameRef& name) override
+    {
+        names.push_back(name);
+        return XmlBuilderRef();
+    }
+    std::vector<XmlNameRef> names;
+};
+
+// Elements of one written name share its name object, split at the first ':'; a long name gets
+// an object of its own, split alike.
+TEST(XmlBuilderFramework, ParsedElementNamesAreSharedAndSplitAtTheFirstColon)
+{
+    const std::string longName = "q:" + std::string(200, 'n');
+    DWFUtil::ObjectRef<NameRecorder> root(new NameRecorder(String("Root")));
+    const std::string xml = "<r:Root><Leaf/><p:Leaf/><Leaf/><p:Leaf/><a:b:c/><" + longName + "/><" + longName +
+                            "/></r:Root>";
+    ASSERT_EQ(tsf_test::buildFrom(XmlBuilderRef(root), xml), 0);
+    struct Row {
+        std::string written, qualifier, local;
+    };
+    const Row rows[] = {{"Leaf", "", ""},     {"p:Leaf", "p", "Leaf"},          {"Leaf", "", ""},
+                        {"p:Leaf", "p", "Leaf"}, {"a:b:c", "a", "b:c"},           {longName, "q", longName.substr(2)},
+                        {longName, "q", longName.substr(2)}};
+    ASSERT_EQ(root->names.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].written);
+        const XmlNameRef& name = root->names[i];
+        EXPECT_STREQ(name->writtenName().toUtf8(), rows[i].written.c_str());
+        EXPECT_STREQ(name->namespaceUri().toUtf8(), rows[i].qualifier.c_str());
+        EXPECT_STREQ(name->storedLocalName().toUtf8(), rows[i].local.c_str());
+    }
+    EXPECT_EQ(root->names[0].Object(), root->names[2].Object());
+    EXPECT_EQ(root->names[1].Object(), root->names[3].Object());
+    EXPECT_NE(root->names[0].Object(), root->names[1].Object());
+    EXPECT_NE(root->names[5].Object(), root->names[6].Object());
+    EXPECT_STREQ(root->name()->storedLocalName().toUtf8(), "Root");
+}
+
+// A URI declared again keeps its first mapping; its end takes the URI out, whoever declared it.
+TEST(XmlBuilderFramework, DeclaredNamespacesFollowTheDeclarationsInForce)
+{
+    DWFUtil::ObjectRef<Node> root(new Node(String("Root")));
+    XmlBuilderDriver driver{XmlBuilderRef(root)};
+    auto prefixOf = [&driver](const char* uri) {
+        XmlPrefixMappingRef m = driver.declaredNamespaces().find(String(uri));
+        return m ? std::string(m->prefix().toUtf8()) : std::string("none");
+    };
+    DWFUtil::XmlParser::Element outer, inner;
+    outer.name = String("Root");
+    inner.name = String("Leaf");
+    driver.startPrefixMapping(String("urn:b"), String("b"), String());
+    driver.startPrefixMapping(String("urn:a"), String("a"), String());
+    driver.startElement(outer);
+    EXPECT_EQ(driver.declaredNamespaces().size(), 2u);
+    EXPECT_EQ(prefixOf("urn:a"), "a");
+    driver.startPrefixMapping(String("urn:a"), String("x"), String());
+    driver.startElement(inner);
+    EXPECT_EQ(driver.declaredNamespaces().size(), 2u);
+    EXPECT_EQ(prefixOf("urn:a"), "a");
+    driver.endElement(inner);
+    driver.endPrefixMapping(String("urn:a"));
+    driver.endPrefixMapping(String("urn:other"));
+    EXPECT_EQ(driver.declaredNamespaces().size(), 1u);
+    EXPECT_EQ(prefixOf("urn:a"), "none");
+    EXPECT_EQ(prefixOf("urn:b"), "b");
+    driver.endElement(outer);
+    driver.endPrefixMapping(String("urn:b"));
+    EXPECT_EQ(driver.declaredNamespaces().size(), 0u);
+    ASSERT_EQ(root->prefixMappings().size(), 2u);
+    EXPECT_STREQ(root->prefixMappings()[0]->prefix().toUtf8(), "b");
+    EXPECT_TRUE(driver.rootFinished());
 }
 
 TEST(XmlBuilderFramework, FindAttributeMatchesWithOrWithoutPrefix)

@@ -266,10 +266,10 @@ HRESULT CTsFilterDWF6::CopyRemoteInput(NodeLoad& load)
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    load.tempCopy = win32::CreateTempFile("dwg", ".tmp");
-    if (load.tempCopy.empty())
+    const std::string& copy = load.tempCopy.Create("dwg", ".tmp");
+    if (copy.empty())
         return E_FAIL;
-    FILE* out = std::fopen(load.tempCopy.c_str(), "wb");
+    FILE* out = std::fopen(copy.c_str(), "wb");
     if (!out)
         return E_FAIL;
     LARGE_INTEGER start;
@@ -291,7 +291,7 @@ HRESULT CTsFilterDWF6::CopyRemoteInput(NodeLoad& load)
     // A copy that is short of the stream's size would be read as a damaged package.
     if (!ok || copied != load.inputBytes)
         return E_FAIL;
-    load.inputPath = load.tempCopy;
+    load.inputPath = copy;
     return S_OK;
 }
 

@@ -10,21 +10,23 @@
 #include "dwf/package/EPlotDwfReader.h"
 #include "filter/TsFilterDWF6.h"
 #include "filter/TsHostCalls.h"
+#include "platform/win32/temp_names.h"
 
 struct CTsFilterDWF6::NodeLoad {
     NodeLoad() = default;
     ~NodeLoad()
     {
         reader.reset();
-        if (!tempCopy.empty())
-            std::remove(tempCopy.c_str());
+        tempCopy.Remove();
     }
     NodeLoad(const NodeLoad&) = delete;
     NodeLoad& operator=(const NodeLoad&) = delete;
 
     std::u16string nodeName;
     std::string inputPath; // UTF-8
-    std::string tempCopy;  // the local copy of a remote input, when one was made
+    // The local copy of a remote input, when one was made; locked while held, so a copy a
+    // killed host left is cleared by the next sweep.
+    win32::OwnedTempFile tempCopy;
     uint64_t inputBytes = 0;
     std::unique_ptr<DWFEPlot::EPlotDwfReader> reader;
     CTsRef<ITsBlockRefs> blockRefs;

@@ -202,22 +202,33 @@ bool hasZip64Locator(FILE* file, uint64_t endPosition)
            ZipBytes::get(locator, 4) == kLocatorSignature;
 }
 
-// A known index of the same directory bytes is taken as it is; any other is built anew.
-int buildIndex(ZipReader* r, const std::shared_ptr<const ZipIndex>& known)
+// A known index is taken without reading the directory when the file has not been written
+// since that index's directory was read, and after a read when the directory is the same
+// bytes; any other is built anew.
+int buildIndex(ZipReader* r, const std::shared_ptr<const ZipIndex>& known, const ZipFileStamp* stamp)
 {
     try {
+        if (known && stamp && known->stillDescribes(*stamp)) {
+            r->index = known;
+            return ZipOk;
+        }
         std::vector<unsigned char> directory;
         if (!ZipIndex::readDirectory(r->file, r->bytesBefore + r->centralOffset, r->centralSize, directory))
             return ZipIoError;
         if (known && known->describes(directory, r->centralOffset, r->global.entryCount)) {
+            if (stamp)
+                known->noteStamp(*stamp);
             r->index = known;
             return ZipOk;
         }
         std::shared_ptr<ZipIndex> made = std::make_shared<ZipIndex>();
         const int built = made->build(std::move(directory), r->centralOffset, r->global.entryCount);
-        if (built == ZipOk)
-            r->index = std::move(made);
-        return built;
+        if (built != ZipOk)
+            return built;
+        if (stamp)
+            made->noteStamp(*stamp);
+        r->index = std::move(made);
+        return ZipOk;
     } catch (const std::bad_alloc&) {
         return ZipInternalError;
     }
@@ -274,6 +285,9 @@ ZipReader* ZipReaderOpenChecked(const char* path, int* result, const std::shared
         std::fclose(file);
         return nullptr;
     }
+    // Taken before the directory is read, so that a write after the stamp shows in the next one.
+    ZipFileStamp stamp;
+    const bool stamped = ZipFileStamp::take(file, endPosition, rec, stamp);
     if (hasZip64Locator(file, endPosition)) {
         win32::OutputDebugStringA("Zip archive refused: it has zip64 end records\n");
         std::fclose(file);
@@ -305,7 +319,7 @@ ZipReader* ZipReaderOpenChecked(const char* path, int* result, const std::shared
     r->centralSize = centralSize;
     r->centralOffset = centralOffset;
     r->entry = nullptr;
-    const int indexed = buildIndex(r, known);
+    const int indexed = buildIndex(r, known, stamped ? &stamp : nullptr);
     if (indexed != ZipOk) {
         if (indexed == ZipUnsupported)
             win32::OutputDebugStringA("Zip archive refused: it has more than 65535 entries\n");

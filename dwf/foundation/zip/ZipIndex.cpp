@@ -127,7 +127,7 @@ bool ZipIndex::describes(const std::vector<unsigned char>& directory, uint64_t o
     return offset == m_offset && count == m_count && directory == m_directory;
 }
 
-bool ZipFileStamp::take(FILE* file, uint64_t endPosition, const unsigned char* endRecord, ZipFileStamp& stamp)
+bool ZipFileStamp::take(FILE* file, ZipFileStamp& stamp)
 {
     timespec now{};
     struct stat st;
@@ -139,8 +139,6 @@ bool ZipFileStamp::take(FILE* file, uint64_t endPosition, const unsigned char* e
     stamp.size = static_cast<uint64_t>(st.st_size);
     stamp.modified = nanoseconds(st.st_mtim);
     stamp.changed = nanoseconds(st.st_ctim);
-    stamp.endPosition = endPosition;
-    std::memcpy(stamp.endRecord, endRecord, kEndRecordSize);
     stamp.lookedAt = nanoseconds(now);
     return true;
 }

@@ -27,9 +27,9 @@ struct ZipFileStamp {
     unsigned char endRecord[kEndRecordSize] = {};
     int64_t lookedAt = 0; // the clock, read before the file's times
 
-    // The stamp of an open file whose end record lies at endPosition; false when the file's
-    // times cannot be had.
-    static bool take(FILE* file, uint64_t endPosition, const unsigned char* endRecord, ZipFileStamp& stamp);
+    // The clock and the open file's identity, size and times, taken before anything of the file
+    // is read; false when they cannot be had. The end record is the caller's to fill in.
+    static bool take(FILE* file, ZipFileStamp& stamp);
     // Every field but the time of the look is the same.
     bool sameAs(const ZipFileStamp& other) const;
     // The file's times lie more than a step before the look, so any write after the look

@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kEndSignature = 0x06054B50;
 constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kLocalSignature = 0x04034B50;
-constexpr uint32_t kEndRecordSize = 22;
+constexpr uint32_t kEndRecordSize = ZipFileStamp::kEndRecordSize;
 constexpr uint32_t kCentralHeaderSize = 46;
 constexpr uint32_t kLocalHeaderSize = 30;
 constexpr uint32_t kRawBufferSize = 16384;
@@ -279,15 +279,17 @@ ZipReader* ZipReaderOpenChecked(const char* path, int* result, const std::shared
     FILE* file = std::fopen(path, "rb");
     if (!file)
         return nullptr;
+    // Taken before anything is read, so that any write after the reads shows in the next one.
+    ZipFileStamp stamp;
+    const bool stamped = ZipFileStamp::take(file, stamp);
     uint64_t endPosition = 0;
     unsigned char rec[kEndRecordSize];
     if (!findEndRecord(file, endPosition) || !ZipBytes::readAt(file, endPosition, rec, sizeof rec)) {
         std::fclose(file);
         return nullptr;
     }
-    // Taken before the directory is read, so that a write after the stamp shows in the next one.
-    ZipFileStamp stamp;
-    const bool stamped = ZipFileStamp::take(file, endPosition, rec, stamp);
+    stamp.endPosition = endPosition;
+    std::memcpy(stamp.endRecord, rec, sizeof rec);
     if (hasZip64Locator(file, endPosition)) {
         win32::OutputDebugStringA("Zip archive refused: it has zip64 end records\n");
         std::fclose(file);

@@ -459,9 +459,8 @@ TEST_F(ZipReaderFile, AStampTellsTheSameFileOnlyOnceItsTimesHaveSettled)
     const std::string path = put(ziptest::buildArchive({Member{"a", "one", 0, "", "", ""}}, kPrefix));
     FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
-    const unsigned char endRecord[ZipFileStamp::kEndRecordSize] = {0x50, 0x4B, 5, 6};
     ZipFileStamp looked;
-    ASSERT_TRUE(ZipFileStamp::take(file, 100, endRecord, looked));
+    ASSERT_TRUE(ZipFileStamp::take(file, looked));
     std::fclose(file);
     EXPECT_GT(looked.inode, 0u);
     EXPECT_GE(looked.lookedAt, looked.changed);

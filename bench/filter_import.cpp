@@ -1,22 +1,33 @@
 // Importing a package whose page holds a million short polylines (with colour and layer
 // changes) through the filter's OpenDocument and GetNode into a host whose vector block only
 // counts calls, beside the W2D toolkit's own read of the same stream with default actions.
-// import_over_read is the import's time over the read's, both measured in this run. Beside
-// them, every node of a package of many small pages imported one GetNode at a time, and the
-// archive open each of those calls pays.
+// import_ms and read_ms are the medians of the two in this run, each timed around one call of
+// ImportOnce or ReadOnce, and import_over_read is the one over the other; the drawing is
+// written before either is timed. Under callgrind, --toggle-collect='*ImportOnce*' or
+// '*ReadOnce*' counts the instructions of exactly those spans. Beside them, every node of a
+// package of many small pages imported one GetNode at a time, and the archive open each of
+// those calls pays.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <memory>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "bench/import_fixture.h"
+#include "dwf/foundation/zip/ZipIndex.h"
 #include "dwf/foundation/zip/ZipReader.h"
 #include "engine/HostEngine.h"
 #include "filter/TsFilterDWF6.h"
+#include "platform/win32/temp_names.h"
 #include "tools/sample_drawing.h"
 #include "w2d/stream/file.h"
 
@@ -36,6 +47,45 @@ const Drawing& drawing()
 std::vector<double> g_import_seconds;
 std::vector<double> g_read_seconds;
 
+// One import of the drawing through the filter: a filter made, OpenDocument, GetNode of the
+// default node, everything released. The host's drawing calls, or -1 when the import failed.
+__attribute__((noinline)) long long ImportOnce(ITsDataObject* data)
+{
+    com::Object<CTsFilterDWF6>* filter = nullptr;
+    com::Object<CTsFilterDWF6>::Create(&filter);
+    auto* document = new CCountingNode;
+    document->AddRef();
+    CCountingNode::s_calls = 0;
+    HRESULT hr = filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr);
+    VARIANT selector;
+    VariantInit(&selector);
+    if (SUCCEEDED(hr))
+        hr = filter->GetNode(selector, VARIANT_TRUE, nullptr);
+    filter->Release();
+    document->Release();
+    return FAILED(hr) ? -1 : CCountingNode::s_calls;
+}
+
+// One read of the drawing's page by the toolkit with default actions: open, every object,
+// close. The objects read.
+__attribute__((noinline)) long long ReadOnce(const char* page)
+{
+    WT_File file;
+    file.set_filename(page);
+    file.set_file_mode(WT_File::File_Read);
+    long long objects = 0;
+    if (file.open() == WT_Result::Ok)
+        while (file.process_next_object() == WT_Result::Ok)
+            ++objects;
+    file.close();
+    return objects;
+}
+
+double seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
 void BM_ImportThroughFilter(benchmark::State& state)
 {
     if (!drawing().written) {
@@ -44,27 +94,18 @@ void BM_ImportThroughFilter(benchmark::State& state)
     }
     engine::CHostEngine host;
     ITsDataObject* data = engine::NewDataObject(drawing().package);
+    long long calls = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        com::Object<CTsFilterDWF6>* filter = nullptr;
-        com::Object<CTsFilterDWF6>::Create(&filter);
-        auto* document = new CCountingNode;
-        document->AddRef();
-        CCountingNode::s_calls = 0;
-        HRESULT hr = filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr);
-        VARIANT selector;
-        VariantInit(&selector);
-        if (SUCCEEDED(hr))
-            hr = filter->GetNode(selector, VARIANT_TRUE, nullptr);
-        filter->Release();
-        document->Release();
-        g_import_seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (FAILED(hr) || CCountingNode::s_calls < kPolylines) {
+        calls = ImportOnce(data);
+        g_import_seconds.push_back(seconds(start));
+        if (calls < kPolylines) {
             state.SkipWithError("the import failed");
             break;
         }
     }
-    state.counters["host_calls"] = static_cast<double>(CCountingNode::s_calls);
+    state.counters["host_calls"] = static_cast<double>(calls);
+    state.counters["import_ms"] = bench::Median(g_import_seconds) * 1e3;
     data->Release();
 }
 
@@ -77,20 +118,17 @@ void BM_ToolkitRead(benchmark::State& state)
     long long objects = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        WT_File file;
-        file.set_filename(drawing().page.c_str());
-        file.set_file_mode(WT_File::File_Read);
-        objects = 0;
-        if (file.open() == WT_Result::Ok)
-            while (file.process_next_object() == WT_Result::Ok)
-                ++objects;
-        file.close();
-        g_read_seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        objects = ReadOnce(drawing().page.c_str());
+        g_read_seconds.push_back(seconds(start));
     }
     state.counters["objects"] = static_cast<double>(objects);
+    // The two figures the ratio compares, as medians over every run of each so far.
     const double read = bench::Median(g_read_seconds);
-    if (read > 0 && !g_import_seconds.empty())
+    state.counters["read_ms"] = read * 1e3;
+    if (read > 0 && !g_import_seconds.empty()) {
+        state.counters["import_ms"] = bench::Median(g_import_seconds) * 1e3;
         state.counters["import_over_read"] = bench::Median(g_import_seconds) / read;
+    }
 }
 
 VARIANT PageName(int page)
@@ -113,32 +151,67 @@ tsf_sample::PageOptions smallPage()
     return small;
 }
 
-// Every node of the package, one GetNode each: the per-page figure should not grow with
-// the page count.
+// A package of that many such pages, written once for every benchmark that asks for it (the
+// package writer takes long for many pages).
+const Drawing& smallPages(int pages)
+{
+    static std::map<int, std::unique_ptr<Drawing>> written;
+    std::unique_ptr<Drawing>& d = written[pages];
+    if (!d)
+        d = std::make_unique<Drawing>(smallPage(), pages);
+    return *d;
+}
+
+// Waits until the file's times lie a step behind the clock: a package at rest, as a host
+// mostly meets one, whose directory a later open takes from the index an earlier one made
+// without reading it. Until then every open reads and compares the directory.
+void waitUntilSettled(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return;
+    const auto latest = std::max(std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec),
+                                 std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec));
+    const auto settled = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            latest + std::chrono::nanoseconds(ZipFileStamp::kTimeStep) + std::chrono::milliseconds(10)));
+    std::this_thread::sleep_until(settled);
+}
+
+// Every node of the package, one GetNode each, through a filter made for the run and a
+// document released after it; S_OK when every node was.
+__attribute__((noinline)) HRESULT ImportEveryPageOnce(ITsDataObject* data, int pages)
+{
+    com::Object<CTsFilterDWF6>* filter = nullptr;
+    com::Object<CTsFilterDWF6>::Create(&filter);
+    auto* document = new CCountingNode;
+    document->AddRef();
+    HRESULT hr = filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr);
+    for (int page = 1; page <= pages && hr == S_OK; ++page) {
+        VARIANT name = PageName(page);
+        hr = filter->GetNode(name, VARIANT_TRUE, nullptr);
+        VariantClear(&name);
+    }
+    filter->Release();
+    document->Release();
+    return hr;
+}
+
+// The per-page figure should not grow with the page count. Under callgrind,
+// --toggle-collect='*ImportEveryPageOnce*' counts the import alone.
 void BM_ImportEveryPage(benchmark::State& state)
 {
     const int pages = static_cast<int>(state.range(0));
-    const Drawing input(smallPage(), pages);
+    const Drawing& input = smallPages(pages);
     if (!input.written) {
         state.SkipWithError("the package could not be written");
         return;
     }
+    waitUntilSettled(input.package);
     engine::CHostEngine host;
     ITsDataObject* data = engine::NewDataObject(input.package);
     for (auto _ : state) {
-        com::Object<CTsFilterDWF6>* filter = nullptr;
-        com::Object<CTsFilterDWF6>::Create(&filter);
-        auto* document = new CCountingNode;
-        document->AddRef();
-        HRESULT hr = filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr);
-        for (int page = 1; page <= pages && SUCCEEDED(hr); ++page) {
-            VARIANT name = PageName(page);
-            hr = filter->GetNode(name, VARIANT_TRUE, nullptr);
-            VariantClear(&name);
-        }
-        filter->Release();
-        document->Release();
-        if (hr != S_OK) {
+        if (ImportEveryPageOnce(data, pages) != S_OK) {
             state.SkipWithError("the import failed");
             break;
         }
@@ -152,16 +225,17 @@ void BM_ImportEveryPage(benchmark::State& state)
 
 // What each of those GetNode calls pays for the package's directory: opening the archive and
 // closing it, indexing every member name (second argument 0) or taking the index an earlier
-// open made once the directory reads the same (1), as every GetNode after the first does.
+// open made of the package at rest (1), as every GetNode after the first does.
 void BM_OpenEveryPagePackage(benchmark::State& state)
 {
-    const Drawing input(smallPage(), static_cast<int>(state.range(0)));
+    const Drawing& input = smallPages(static_cast<int>(state.range(0)));
     if (!input.written) {
         state.SkipWithError("the package could not be written");
         return;
     }
     std::shared_ptr<const ZipIndex> known;
     if (state.range(1)) {
+        waitUntilSettled(input.package);
         ZipReader* first = ZipReaderOpen(input.package.c_str());
         known = ZipReaderIndex(first);
         ZipReaderClose(first);
@@ -169,8 +243,10 @@ void BM_OpenEveryPagePackage(benchmark::State& state)
     for (auto _ : state) {
         int result = 0;
         ZipReader* archive = ZipReaderOpenChecked(input.package.c_str(), &result, known);
-        if (!archive) {
-            state.SkipWithError("the package did not open");
+        if (!archive || (known && ZipReaderIndex(archive) != known)) {
+            state.SkipWithError("the package did not open with the index it was meant to");
+            if (archive)
+                ZipReaderClose(archive);
             break;
         }
         ZipGlobalInfo info{};
@@ -187,12 +263,15 @@ BENCHMARK(BM_ImportEveryPage)
     ->Unit(benchmark::kMillisecond)
     ->Arg(250)
     ->Arg(1000)
+    ->Arg(5000)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+// Once: its package alone takes the writer most of a minute.
+BENCHMARK(BM_ImportEveryPage)->Unit(benchmark::kMillisecond)->Arg(20000)->Iterations(1);
 BENCHMARK(BM_OpenEveryPagePackage)
     ->Unit(benchmark::kMicrosecond)
-    ->ArgsProduct({{250, 1000}, {0, 1}})
+    ->ArgsProduct({{250, 1000, 20000}, {0, 1}})
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "dwf/package/EPlotDwfReader.h"
+#include "engine/HostEngine.h"
+#include "engine/HostSaveWalker.h"
+#include "filter/TsFilterDWF6.h"
 #include "platform/win32/temp_names.h"
 #include "tests/dwf/package/EPlotFixture.h"
 #include "tests/dwf/package/HostilePackages.h"
 #include "tests/dwf/package/ManifestFixture.h"
 #include "tests/support/ResidentMemory.h"
+#include "tools/sample_drawing.h"
 
 namespace {
 
@@ -153,6 +157,64 @@ void ManyMembers(benchmark::State& state)
     measure(state, ziptest::withEntries(70000, false), [](DWFEPlot::EPlotDwfReader& reader) { reader.getManifest(); });
 }
 BENCHMARK(ManyMembers)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The manifest's one page section repeated count times, every copy naming the same
+// descriptor and page: every node imported one GetNode each, as the driver's --all does, into
+// the stand-in host counting calls. The time per section (per_section) should not grow with
+// the count.
+void RepeatedSection(benchmark::State& state)
+{
+    const std::string manifest = tsf_test::smallManifestText();
+    const size_t first = manifest.find("<dwf:Section ");
+    const size_t end = manifest.find("</dwf:Sections>");
+    const Repeated sections{"manifest.xml", manifest.substr(0, first), manifest.substr(first, end - first),
+                            static_cast<uint64_t>(state.range(0)), manifest.substr(end)};
+    const std::string descriptor =
+        std::string("<ePlot:Page xmlns:ePlot=\"DWF-ePlot:1.1\" version=\"1.1\" name=\"Sheet\" "
+                    "objectId=\"00112233-4455-6677-8899-AABBCCDDEEFF\"><ePlot:Paper units=\"mm\" width=\"210\" "
+                    "height=\"297\" /><ePlot:Resources><ePlot:GraphicResource role=\"2d streaming graphics\" "
+                    "mime=\"application/x-w2d\" href=\"Page1/A1.w2d\" transform=\"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\" />"
+                    "</ePlot:Resources></ePlot:Page>");
+    const PackageFile page("");
+    tsf_sample::PageOptions small;
+    small.polylines = 4;
+    if (!tsf_sample::WriteW2DPage(page.path, small)) {
+        state.SkipWithError("the page could not be written");
+        return;
+    }
+    const std::string bytes = tsf_test::hostilePackage({sections, tsf_test::plainMember("Page1/descriptor.xml", descriptor),
+                                                        tsf_test::plainMember("Page1/A1.w2d", ziptest::readFile(page.path))});
+    const PackageFile package(bytes);
+    engine::CHostEngine host;
+    engine::HostRules rules;
+    rules.countCallsOnly = true;
+    LONG pages = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        tsf_test::resetPeakResident();
+        const uint64_t before = tsf_test::residentBytes();
+        com::Object<CTsFilterDWF6>* filter = nullptr;
+        com::Object<CTsFilterDWF6>::Create(&filter);
+        engine::CHostNode* document = engine::CHostEngine::NewDocument(&rules);
+        ITsDataObject* data = engine::NewDataObject(package.path);
+        const HRESULT hr = engine::ImportEveryNode(filter, data, document, &pages);
+        data->Release();
+        document->Release();
+        filter->Release();
+        peak = static_cast<double>(tsf_test::peakResidentBytes() - before) / (1 << 20);
+        if (FAILED(hr)) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+    }
+    state.counters["pages"] = pages;
+    state.counters["per_section"] = benchmark::Counter(static_cast<double>(state.range(0)),
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+    state.counters["peak_mb"] = peak;
+    state.counters["file_kb"] = static_cast<double>(bytes.size()) / 1024;
+}
+BENCHMARK(RepeatedSection)->Arg(2500)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

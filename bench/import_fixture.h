@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,13 +78,12 @@ public:
         *Child = nullptr;
         if (Index.vt != VT_BSTR)
             return E_INVALIDARG;
-        for (auto& c : m_children)
-            if (c.first == Index.bstrVal) {
-                c.second->AddRef();
-                *Child = static_cast<ITsDocument*>(c.second);
-                return S_OK;
-            }
-        return E_INVALIDARG;
+        const auto found = m_childByName.find(Index.bstrVal);
+        if (found == m_childByName.end())
+            return E_INVALIDARG;
+        found->second->AddRef();
+        *Child = static_cast<ITsDocument*>(found->second);
+        return S_OK;
     }
     HRESULT CreateChild(VARIANT Index, VARIANT, VARIANT_BOOL, VARIANT* Descriptor, IDispatch** Child) override
     {
@@ -91,7 +91,9 @@ public:
             VariantInit(Descriptor);
         auto* node = new CCountingNode;
         node->AddRef();
-        m_children.emplace_back(Index.vt == VT_BSTR ? std::u16string(Index.bstrVal) : std::u16string(), node);
+        m_children.push_back(node);
+        if (Index.vt == VT_BSTR)
+            m_childByName.emplace(Index.bstrVal, node);
         node->AddRef();
         *Child = static_cast<ITsDocument*>(node);
         return S_OK;
@@ -128,8 +130,8 @@ private:
     {
         for (auto& a : m_attributes)
             VariantClear(&a.second);
-        for (auto& c : m_children)
-            c.second->Release();
+        for (CCountingNode* c : m_children)
+            c->Release();
     }
     static HRESULT Count()
     {
@@ -139,7 +141,8 @@ private:
 
     ULONG m_refs = 0;
     std::vector<std::pair<std::u16string, VARIANT>> m_attributes;
-    std::vector<std::pair<std::u16string, CCountingNode*>> m_children;
+    std::vector<CCountingNode*> m_children;
+    std::unordered_map<std::u16string, CCountingNode*> m_childByName; // the first of each name
 };
 
 // The middle of the times measured (0 for none).

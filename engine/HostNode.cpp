@@ -23,16 +23,9 @@ std::string points(LONG count, const POINT* p)
     return out;
 }
 
-bool sameIndex(const VARIANT& a, const VARIANT& b)
-{
-    auto isNumber = [](VARTYPE vt) { return vt == VT_I2 || vt == VT_I4 || vt == VT_UI1; };
-    auto numberOf = [](const VARIANT& v) -> LONG { return v.vt == VT_I2 ? v.iVal : v.vt == VT_UI1 ? v.bVal : v.lVal; };
-    if (a.vt == VT_BSTR && b.vt == VT_BSTR)
-        return com::WideView(a.bstrVal) == com::WideView(b.bstrVal);
-    if (isNumber(a.vt) && isNumber(b.vt))
-        return numberOf(a) == numberOf(b);
-    return false;
-}
+bool isNumberIndex(const VARIANT& v) { return v.vt == VT_I2 || v.vt == VT_I4 || v.vt == VT_UI1; }
+
+LONG numberOfIndex(const VARIANT& v) { return v.vt == VT_I2 ? v.iVal : v.vt == VT_UI1 ? v.bVal : v.lVal; }
 
 LONG typeOf(const VARIANT& v)
 {
@@ -197,18 +190,18 @@ LONG CHostNode::AttributeType(const std::u16string& name) const
 
 CHostNode* CHostNode::FindChild(const VARIANT& index) const
 {
-    for (const ChildEntry& c : m_children)
-        if (sameIndex(c.index, index))
-            return c.node;
-    return nullptr;
+    if (index.vt == VT_BSTR)
+        return FindChild(std::u16string(com::WideView(index.bstrVal)));
+    if (!isNumberIndex(index))
+        return nullptr;
+    const auto found = m_childByNumber.find(numberOfIndex(index));
+    return found == m_childByNumber.end() ? nullptr : found->second;
 }
 
 CHostNode* CHostNode::FindChild(const std::u16string& name) const
 {
-    for (const ChildEntry& c : m_children)
-        if (c.index.vt == VT_BSTR && com::WideView(c.index.bstrVal) == name)
-            return c.node;
-    return nullptr;
+    const auto found = m_childByName.find(name);
+    return found == m_childByName.end() ? nullptr : found->second;
 }
 
 HRESULT CHostNode::GetAttribute(BSTR Name, VARIANT* Type, VARIANT* Value)
@@ -298,6 +291,16 @@ HRESULT CHostNode::Insert(const VARIANT& index, CHostNode* node, bool isProtecte
             d->AddRef();
         }
         m_children.push_back(entry);
+        try {
+            // A later child under an index already taken is listed but not found by it.
+            if (index.vt == VT_BSTR)
+                m_childByName.emplace(std::u16string(com::WideView(index.bstrVal)), node);
+            else if (isNumberIndex(index))
+                m_childByNumber.emplace(numberOfIndex(index), node);
+        } catch (const std::bad_alloc&) {
+            m_children.pop_back();
+            throw;
+        }
         node->AddRef();
         return S_OK;
     } catch (const std::bad_alloc&) {

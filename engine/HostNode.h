@@ -5,6 +5,7 @@
 // set) and their children in order, and record every call made on them.
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -181,6 +182,10 @@ private:
     ULONG m_refs = 0;
     std::vector<AttributeEntry> m_attributes;
     std::vector<ChildEntry> m_children;
+    // The first child under each text index and each number, so finding one costs the same
+    // among many children as among few.
+    std::unordered_map<std::u16string, CHostNode*> m_childByName;
+    std::unordered_map<LONG, CHostNode*> m_childByNumber;
     std::vector<std::string> m_calls;
     struct CallCount {
         const char* kind;

@@ -110,6 +110,8 @@ private:
     HRESULT CompleteNode(NodeLoad& load);
     HRESULT ImportW2DFile(NodeLoad& load, const char* fileName);
     void FreeClipContour();
+    // Drops what the first pass kept, so that the next node walks the manifest again.
+    void ForgetPageList();
     void ResetPackageState();
     void WipePassword();
     void DeleteEmbeddedFonts();
@@ -127,7 +129,7 @@ private:
     // nodes of the same input find their page without reading the manifest again.
     std::vector<std::string> m_pageDescriptors;
     // The package's directory as the last reader indexed it: the next reader takes it when the
-    // directory's bytes have not changed, and indexes a changed one anew.
+    // file has not changed, and indexes a changed one anew, which also drops the page list.
     std::shared_ptr<const ZipIndex> m_packageDirectory;
     int32_t m_filePasswordKnown = 0;
     std::u16string m_filePassword; // kept whole; wiped when replaced or destroyed

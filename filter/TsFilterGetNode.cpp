@@ -302,6 +302,10 @@ HRESULT CTsFilterDWF6::ReadManifestWithPassword(NodeLoad& load)
         path, DWFUtil::String(m_filePasswordKnown ? m_filePassword.c_str() : u""), m_packageDirectory));
     if (!load.reader)
         return E_OUTOFMEMORY;
+    // A reader that indexed the directory anew reads another file than the page list came
+    // from: the list goes and the manifest is walked again.
+    if (load.reader->directory() != m_packageDirectory)
+        ForgetPageList();
     m_packageDirectory = load.reader->directory();
     if (!m_firstPassPending)
         return S_OK;
@@ -336,9 +340,7 @@ HRESULT CTsFilterDWF6::ReadManifestWithPassword(NodeLoad& load)
 
 HRESULT CTsFilterDWF6::CountPages(NodeLoad& load)
 {
-    m_pageCount = 0;
-    m_pageNames.clear();
-    m_pageDescriptors.clear();
+    ForgetPageList();
     CTsRef<ITsChildren> children;
     if (m_contents)
         m_contents->QueryInterface(IID_ITsChildren, children.OutVoid());
@@ -379,12 +381,17 @@ void CTsFilterDWF6::MakePageContainer(ITsChildren& children, int32_t pageNumber)
     TsPutAttribute(container.Get(), u"DirectionY", TsVariantBool(true), 0);
 }
 
-void CTsFilterDWF6::ResetPackageState()
+void CTsFilterDWF6::ForgetPageList()
 {
     m_firstPassPending = 1;
     m_pageCount = 0;
     m_pageNames.clear();
     m_pageDescriptors.clear();
+}
+
+void CTsFilterDWF6::ResetPackageState()
+{
+    ForgetPageList();
     m_packageDirectory.reset();
     WipePassword();
     m_filePasswordKnown = 0;

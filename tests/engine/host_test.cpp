@@ -14,11 +14,17 @@
 
 namespace {
 
-VARIANT text(BSTR b)
+VARIANT ofType(VARTYPE vt)
 {
     VARIANT v;
     VariantInit(&v);
-    v.vt = VT_BSTR;
+    v.vt = vt;
+    return v;
+}
+
+VARIANT text(BSTR b)
+{
+    VARIANT v = ofType(VT_BSTR);
     v.bstrVal = b;
     return v;
 }
@@ -79,6 +85,58 @@ TEST(HostDocument, KeepsAttributesAndChildrenInOrderAndAnswersByKind)
     EXPECT_EQ(doc->FindChild(u"second"), nullptr);
     EXPECT_EQ(engine::TreeOf(static_cast<ITsDocument*>(doc)), "1100 Document\n  @Name = \"second\" (0)\n  1102 first\n");
     for (BSTR b : {name, first, second, missing})
+        SysFreeString(b);
+    doc->Release();
+}
+
+VARIANT number(VARTYPE vt, LONG n)
+{
+    VARIANT v = ofType(vt);
+    if (vt == VT_I2)
+        v.iVal = static_cast<SHORT>(n);
+    else if (vt == VT_UI1)
+        v.bVal = static_cast<BYTE>(n);
+    else
+        v.lVal = n;
+    return v;
+}
+
+// Children are found by the index they were added under, the first of a repeated one; a
+// number matches in any of its widths and never the name of its digits; the children keep
+// the order they came in.
+TEST(HostDocument, FindsTheFirstChildUnderAnIndexAndKeepsTheirOrder)
+{
+    BSTR names[] = {SysAllocString(u"Plan"), SysAllocString(u"7"), SysAllocString(u"plan")};
+    BSTR plan = names[0];
+    BSTR seven = names[1];
+    engine::CHostNode* doc = engine::CHostEngine::NewDocument();
+    const VARIANT kind = number(VT_I2, TS_CONTAINER);
+    const VARIANT added[] = {text(plan), number(VT_I4, 7), text(seven), text(plan), number(VT_I2, 7)};
+    for (const VARIANT& index : added) {
+        IDispatch* child = nullptr;
+        ASSERT_EQ(doc->CreateChild(index, kind, VARIANT_FALSE, nullptr, &child), S_OK);
+        child->Release();
+    }
+    ASSERT_EQ(doc->ChildCount(), 5u);
+    struct Row {
+        VARIANT index;
+        int child; // -1: none
+    } rows[] = {
+        {text(plan), 0},          {number(VT_I4, 7), 1}, {number(VT_I2, 7), 1}, {number(VT_UI1, 7), 1},
+        {text(seven), 2},         {number(VT_I4, 8), -1}, {number(VT_R8, 7), -1},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(doc->FindChild(r.index), r.child < 0 ? nullptr : doc->Child(static_cast<size_t>(r.child)));
+    EXPECT_EQ(doc->FindChild(text(names[2])), nullptr);
+    EXPECT_EQ(doc->FindChild(u"Plan"), doc->Child(0));
+    EXPECT_EQ(doc->FindChild(u"7"), doc->Child(2));
+    for (LONG i = 0; i < 5; ++i) {
+        IDispatch* node = nullptr;
+        ASSERT_EQ(doc->GetNode(number(VT_I4, i), VARIANT_FALSE, &node), S_OK);
+        EXPECT_EQ(node, static_cast<IDispatch*>(static_cast<ITsDocument*>(doc->Child(static_cast<size_t>(i)))));
+        node->Release();
+    }
+    for (BSTR b : names)
         SysFreeString(b);
     doc->Release();
 }

@@ -25,7 +25,7 @@ using tsf_test::Package;
 using tsf_test::PageOptions;
 
 class GetNode : public tsf_test::GetNodeFixture {
-protected:
+public:
     // A package of pages with 2, 3, 4, ... polylines, so each page can be told apart.
     static Package pages(int count)
     {
@@ -34,6 +34,8 @@ protected:
             p.page(tsf_test::w2dPage(2 + i));
         return p;
     }
+
+protected:
     static size_t polylinesIn(engine::CHostNode* block) { return callCount(block, "AppendPolygon"); }
     size_t mainPolylines(const std::u16string& name) const
     {
@@ -774,23 +776,117 @@ TEST_F(GetNode, AnEmptyDescriptorGivesAnEmptyPage)
     EXPECT_TRUE(blocks(node(u"Default"), "Main").empty());
 }
 
-// Later nodes find their page in the list the first pass kept: the manifest is read once per
-// opened input, and again after a reopen.
-TEST_F(GetNode, TheManifestIsReadOncePerOpenedInput)
+// A package of three pages whose descriptors, graphics and manifest are named apart from
+// those of pages(): nothing the first pass over pages(3) kept names a member of it.
+std::string anotherPackage()
 {
+    Package p;
+    std::vector<std::string> descriptors;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string stem = "sheets/s" + std::to_string(i);
+        PageOptions page;
+        page.resources.push_back(tsf_test::graphic(stem + ".w2d"));
+        p.member(stem + ".w2d", tsf_test::w2dPage(10 * i));
+        p.member(stem + ".xml", tsf_test::pageDescriptor(page));
+        descriptors.push_back(stem + ".xml");
+    }
+    return p.bytes(tsf_test::manifest(descriptors));
+}
+
+// The file of an opened input replaced between two nodes, in place or by a new file moved
+// over it: node 2 is what a fresh open of the new file makes of it. The first pass over the
+// pages runs again whenever the directory is read anew, and only then.
+struct ReplacedCase {
+    const char* name;
+    std::string (*bytes)();
+    bool moved;
+    HRESULT result;
+    size_t polylines;
+    size_t firstPasses;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReplacedCase& c) { return out << c.name; }
+
+std::string samePackage() { return GetNode::pages(3).bytes(); }
+std::string reorderedPackage()
+{
+    return GetNode::pages(3).bytes(tsf_test::manifest({"p3/descriptor.xml", "p1/descriptor.xml", "p2/descriptor.xml"}));
+}
+std::string brokenManifest() { return GetNode::pages(3).bytes("<dwf:Manifest>no longer a manifest"); }
+
+struct FreshNode {
+    HRESULT result;
+    size_t polylines;
+    std::string totalNodes;
+};
+
+class ReplacedInputs : public GetNode, public ::testing::WithParamInterface<ReplacedCase> {
+protected:
+    // What a filter that has not seen the file before makes of its node 2.
+    static FreshNode freshNodeTwo(const std::string& path)
+    {
+        com::Object<CTsFilterDWF6>* filter = nullptr;
+        EXPECT_EQ(com::Object<CTsFilterDWF6>::Create(&filter), S_OK);
+        engine::CHostNode* document = engine::CHostEngine::NewDocument();
+        ITsDataObject* data = engine::NewDataObject(path);
+        FreshNode fresh{filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr), 0, ""};
+        data->Release();
+        VARIANT name;
+        VariantInit(&name);
+        name.vt = VT_BSTR;
+        name.bstrVal = SysAllocString(u"2");
+        IDispatch* node = nullptr;
+        if (SUCCEEDED(fresh.result))
+            fresh.result = filter->GetNode(name, VARIANT_TRUE, &node);
+        if (node)
+            node->Release();
+        VariantClear(&name);
+        engine::CHostNode* contents = child(document, u"Contents");
+        const std::vector<engine::CHostNode*> main = blocks(child(contents, u"2"), "Main");
+        fresh.polylines = main.empty() ? 0 : polylinesIn(main[0]);
+        fresh.totalNodes = attribute(contents, u"TotalNodes");
+        filter->Release();
+        document->Release();
+        return fresh;
+    }
+};
+
+TEST_P(ReplacedInputs, AreReadAsAFreshOpenReadsThem)
+{
+    const ReplacedCase& c = GetParam();
     ASSERT_EQ(OpenFile(pages(3).bytes()), S_OK);
     ASSERT_EQ(GetDefault(), S_OK);
     const std::string path = files_.file("input" + std::to_string(inputs_) + ".dwf");
-    ziptest::writeFile(path, pages(3).bytes("<dwf:Manifest>no longer a manifest"));
-    ASSERT_EQ(Get(u"3"), S_OK);
-    EXPECT_EQ(mainPolylines(u"3"), 4u);
-
-    ITsDataObject* data = engine::NewDataObject(path);
-    ASSERT_EQ(filter_->OpenDocument(data, static_cast<ITsDocument*>(document_), nullptr), S_OK);
-    data->Release();
-    EXPECT_EQ(Get(u"2"), E_FAIL);
+    if (c.moved) {
+        ziptest::writeFile(path + ".new", c.bytes());
+        ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+    } else {
+        ziptest::writeFile(path, c.bytes());
+    }
+    EXPECT_EQ(Get(u"2"), c.result);
+    EXPECT_EQ(mainPolylines(u"2"), c.polylines);
+    const FreshNode fresh = freshNodeTwo(path);
+    EXPECT_EQ(fresh.result, c.result);
+    EXPECT_EQ(fresh.polylines, c.polylines);
+    if (c.result == S_OK) {
+        EXPECT_EQ(attribute(contents(), u"TotalNodes"), fresh.totalNodes);
+    }
+    // OpenDocument sets the count too.
+    EXPECT_EQ(callCount(contents(), "PutAttribute TotalNodes"), 1 + c.firstPasses);
     EXPECT_TRUE(tempLeftovers().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReplacedInputs,
+    ::testing::Values(ReplacedCase{"SameBytesInPlace", &samePackage, false, S_OK, 3, 1},
+                      ReplacedCase{"SameBytesMoved", &samePackage, true, S_OK, 3, 1},
+                      ReplacedCase{"PagesReorderedInPlace", &reorderedPackage, false, S_OK, 2, 2},
+                      ReplacedCase{"PagesReorderedMoved", &reorderedPackage, true, S_OK, 2, 2},
+                      ReplacedCase{"AnotherPackageInPlace", &anotherPackage, false, S_OK, 20, 2},
+                      ReplacedCase{"AnotherPackageMoved", &anotherPackage, true, S_OK, 20, 2},
+                      ReplacedCase{"BrokenManifestInPlace", &brokenManifest, false, E_FAIL, 0, 1},
+                      ReplacedCase{"BrokenManifestMoved", &brokenManifest, true, E_FAIL, 0, 1}),
+    [](const ::testing::TestParamInfo<ReplacedCase>& info) { return info.param.name; });
 
 // The first 12 polylines of the sample page, whole or cut; a cut stream imports what it holds
 // and answers S_FALSE, the node naming the stream, where reading stopped and why.

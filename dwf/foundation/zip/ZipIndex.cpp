@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "dwf/foundation/zip/ZipBytes.h"
 #include "dwf/foundation/zip/ZipReader.h"
@@ -122,6 +125,48 @@ bool ZipIndex::readDirectory(FILE* file, uint64_t position, uint64_t size, std::
 bool ZipIndex::describes(const std::vector<unsigned char>& directory, uint64_t offset, uint32_t count) const
 {
     return offset == m_offset && count == m_count && directory == m_directory;
+}
+
+bool ZipFileStamp::take(FILE* file, ZipFileStamp& stamp)
+{
+    timespec now{};
+    struct stat st;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0 || fstat(fileno(file), &st) != 0)
+        return false;
+    const auto nanoseconds = [](const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<uint64_t>(st.st_size);
+    stamp.modified = nanoseconds(st.st_mtim);
+    stamp.changed = nanoseconds(st.st_ctim);
+    stamp.lookedAt = nanoseconds(now);
+    return true;
+}
+
+bool ZipFileStamp::sameAs(const ZipFileStamp& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size && modified == other.modified &&
+           changed == other.changed && endPosition == other.endPosition &&
+           std::memcmp(endRecord, other.endRecord, kEndRecordSize) == 0;
+}
+
+bool ZipFileStamp::settled() const
+{
+    const int64_t latest = std::max(modified, changed);
+    return latest < lookedAt && lookedAt - latest > kTimeStep;
+}
+
+void ZipIndex::noteStamp(const ZipFileStamp& stamp) const
+{
+    std::lock_guard<std::mutex> hold(m_stampLock);
+    m_stamp = stamp;
+    m_stamped = true;
+}
+
+bool ZipIndex::stillDescribes(const ZipFileStamp& stamp) const
+{
+    std::lock_guard<std::mutex> hold(m_stampLock);
+    return m_stamped && m_stamp.settled() && m_stamp.sameAs(stamp);
 }
 
 int ZipIndex::build(std::vector<unsigned char> directory, uint64_t offset, uint32_t count)

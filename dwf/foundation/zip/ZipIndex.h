@@ -6,7 +6,36 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <vector>
+
+// What an open sees of an archive's file without reading its directory: the file's identity,
+// size and times, where its end record lies and the record's bytes, and when they were looked
+// at. Every write to a file sets its change time to the clock of the moment, cut to the file
+// system's step.
+struct ZipFileStamp {
+    // The coarsest step of a file time on a local file system (two seconds).
+    static constexpr int64_t kTimeStep = 2000000000;
+    static constexpr size_t kEndRecordSize = 22;
+
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modified = 0; // nanoseconds since the epoch
+    int64_t changed = 0;
+    uint64_t endPosition = 0;
+    unsigned char endRecord[kEndRecordSize] = {};
+    int64_t lookedAt = 0; // the clock, read before the file's times
+
+    // The clock and the open file's identity, size and times, taken before anything of the file
+    // is read; false when they cannot be had. The end record is the caller's to fill in.
+    static bool take(FILE* file, ZipFileStamp& stamp);
+    // Every field but the time of the look is the same.
+    bool sameAs(const ZipFileStamp& other) const;
+    // The file's times lie more than a step before the look, so any write after the look
+    // gives them other values; a time ahead of the clock never settles.
+    bool settled() const;
+};
 
 class ZipIndex {
 public:
@@ -27,6 +56,14 @@ public:
     // True when this table was built from the same directory bytes at the same offset with the
     // same count: then it is what building from them would make.
     bool describes(const std::vector<unsigned char>& directory, uint64_t offset, uint32_t count) const;
+
+    // Notes the stamp of a file whose directory was read after the stamp was taken and found to
+    // be, or made, this table's.
+    void noteStamp(const ZipFileStamp& stamp) const;
+    // True when the file shows the stamp last noted and that stamp had settled: nothing has
+    // been written to the file since its directory was read, so it is still this table's.
+    // Anything else is no answer: the directory is read and compared.
+    bool stillDescribes(const ZipFileStamp& stamp) const;
 
     // The entry that a walk from the first would find first, or null. Names compare with
     // leading separators dropped and '/' taken as '\'; case mode 1 exactly, others with 'a' to
@@ -51,4 +88,8 @@ private:
     std::vector<char> m_decoded; // UTF-8 of names stored in code page 437
     std::vector<Slot> m_slots;
     std::vector<uint32_t> m_buckets; // first slot of each chain; the mask is size - 1
+    // What the table knows of its file; later opens of the same file may note a newer stamp.
+    mutable std::mutex m_stampLock;
+    mutable ZipFileStamp m_stamp;
+    mutable bool m_stamped = false;
 };

@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kEndSignature = 0x06054B50;
 constexpr uint32_t kCentralSignature = 0x02014B50;
 constexpr uint32_t kLocalSignature = 0x04034B50;
-constexpr uint32_t kEndRecordSize = 22;
+constexpr uint32_t kEndRecordSize = ZipFileStamp::kEndRecordSize;
 constexpr uint32_t kCentralHeaderSize = 46;
 constexpr uint32_t kLocalHeaderSize = 30;
 constexpr uint32_t kRawBufferSize = 16384;
@@ -202,22 +202,33 @@ bool hasZip64Locator(FILE* file, uint64_t endPosition)
            ZipBytes::get(locator, 4) == kLocatorSignature;
 }
 
-// A known index of the same directory bytes is taken as it is; any other is built anew.
-int buildIndex(ZipReader* r, const std::shared_ptr<const ZipIndex>& known)
+// A known index is taken without reading the directory when the file has not been written
+// since that index's directory was read, and after a read when the directory is the same
+// bytes; any other is built anew.
+int buildIndex(ZipReader* r, const std::shared_ptr<const ZipIndex>& known, const ZipFileStamp* stamp)
 {
     try {
+        if (known && stamp && known->stillDescribes(*stamp)) {
+            r->index = known;
+            return ZipOk;
+        }
         std::vector<unsigned char> directory;
         if (!ZipIndex::readDirectory(r->file, r->bytesBefore + r->centralOffset, r->centralSize, directory))
             return ZipIoError;
         if (known && known->describes(directory, r->centralOffset, r->global.entryCount)) {
+            if (stamp)
+                known->noteStamp(*stamp);
             r->index = known;
             return ZipOk;
         }
         std::shared_ptr<ZipIndex> made = std::make_shared<ZipIndex>();
         const int built = made->build(std::move(directory), r->centralOffset, r->global.entryCount);
-        if (built == ZipOk)
-            r->index = std::move(made);
-        return built;
+        if (built != ZipOk)
+            return built;
+        if (stamp)
+            made->noteStamp(*stamp);
+        r->index = std::move(made);
+        return ZipOk;
     } catch (const std::bad_alloc&) {
         return ZipInternalError;
     }
@@ -268,12 +279,17 @@ ZipReader* ZipReaderOpenChecked(const char* path, int* result, const std::shared
     FILE* file = std::fopen(path, "rb");
     if (!file)
         return nullptr;
+    // Taken before anything is read, so that any write after the reads shows in the next one.
+    ZipFileStamp stamp;
+    const bool stamped = ZipFileStamp::take(file, stamp);
     uint64_t endPosition = 0;
     unsigned char rec[kEndRecordSize];
     if (!findEndRecord(file, endPosition) || !ZipBytes::readAt(file, endPosition, rec, sizeof rec)) {
         std::fclose(file);
         return nullptr;
     }
+    stamp.endPosition = endPosition;
+    std::memcpy(stamp.endRecord, rec, sizeof rec);
     if (hasZip64Locator(file, endPosition)) {
         win32::OutputDebugStringA("Zip archive refused: it has zip64 end records\n");
         std::fclose(file);
@@ -305,7 +321,7 @@ ZipReader* ZipReaderOpenChecked(const char* path, int* result, const std::shared
     r->centralSize = centralSize;
     r->centralOffset = centralOffset;
     r->entry = nullptr;
-    const int indexed = buildIndex(r, known);
+    const int indexed = buildIndex(r, known, stamped ? &stamp : nullptr);
     if (indexed != ZipOk) {
         if (indexed == ZipUnsupported)
             win32::OutputDebugStringA("Zip archive refused: it has more than 65535 entries\n");

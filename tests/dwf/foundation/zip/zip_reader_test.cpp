@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dwf/foundation/zip/ZipIndex.h"
 #include "dwf/foundation/zip/ZipReader.h"
 #include "platform/win32/debug_output.h"
 #include "tests/dwf/foundation/zip/ZipTestSupport.h"
@@ -447,6 +448,52 @@ TEST_F(ZipReaderFile, AKnownIndexIsTakenOnlyForTheSameDirectory)
         EXPECT_EQ(ziptest::drainCurrent(reader, nullptr, 100).data, r.dataOfA) << r.what;
         EXPECT_EQ(ZipReaderLocateEntry(reader, "c", 0), r.bytes == archive("a", "c") ? 0 : -100) << r.what;
         ZipReaderClose(reader);
+    }
+}
+
+// A later open may take a known index without reading the directory only when the file's
+// stamp is the one noted and its times lay more than a step before that look: a write after
+// the look then shows in the times. Any field that differs, or times too close to the look or
+// ahead of it, leave it to reading the directory.
+TEST_F(ZipReaderFile, AStampTellsTheSameFileOnlyOnceItsTimesHaveSettled)
+{
+    const std::string path = put(ziptest::buildArchive({Member{"a", "one", 0, "", "", ""}}, kPrefix));
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    ZipFileStamp looked;
+    ASSERT_TRUE(ZipFileStamp::take(file, looked));
+    std::fclose(file);
+    EXPECT_GT(looked.inode, 0u);
+    EXPECT_GE(looked.lookedAt, looked.changed);
+    EXPECT_FALSE(looked.settled()) << "just written";
+
+    constexpr int64_t kSecond = 1000000000;
+    ZipFileStamp at = looked;
+    at.modified = at.changed = 1700000000 * kSecond;
+    at.lookedAt = at.changed + 3 * kSecond;
+    struct Row {
+        const char* what;
+        void (*change)(ZipFileStamp&);
+        bool settled;
+        bool same;
+    } rows[] = {
+        {"three seconds after both times", [](ZipFileStamp&) {}, true, true},
+        {"one step after them", [](ZipFileStamp& s) { s.lookedAt = s.changed + ZipFileStamp::kTimeStep; }, false, true},
+        {"a second after them", [](ZipFileStamp& s) { s.lookedAt = s.changed + kSecond; }, false, true},
+        {"before them", [](ZipFileStamp& s) { s.lookedAt = s.changed - kSecond; }, false, true},
+        {"modified ahead of the look", [](ZipFileStamp& s) { s.modified = s.lookedAt + kSecond; }, false, false},
+        {"changed a nanosecond later", [](ZipFileStamp& s) { s.changed += 1; }, true, false},
+        {"another inode", [](ZipFileStamp& s) { s.inode += 1; }, true, false},
+        {"another device", [](ZipFileStamp& s) { s.device += 1; }, true, false},
+        {"another size", [](ZipFileStamp& s) { s.size += 1; }, true, false},
+        {"end record elsewhere", [](ZipFileStamp& s) { s.endPosition += 1; }, true, false},
+        {"another end record", [](ZipFileStamp& s) { s.endRecord[21] = 1; }, true, false},
+    };
+    for (const Row& r : rows) {
+        ZipFileStamp changed = at;
+        r.change(changed);
+        EXPECT_EQ(changed.settled(), r.settled) << r.what;
+        EXPECT_EQ(changed.sameAs(at), r.same) << r.what;
     }
 }
 

@@ -5,7 +5,7 @@
 // but count. driver_over_filter is the median time of the first over the second's, both in this
 // run. Where timings swing, count instructions instead:
 //   valgrind --tool=callgrind --callgrind-out-file=cg.out bench_driver_import
-//   callgrind_annotate --inclusive=yes cg.out | grep -E 'importAs(Driver|Filter)'
+//   callgrind_annotate --inclusive=yes cg.out | grep -E 'importAsDriver|ImportOnce'
 // Both run the same number of times, so their inclusive counts compare as they stand.
 #include <benchmark/benchmark.h>
 
@@ -80,23 +80,6 @@ __attribute__((noinline)) long long importAsDriver(const std::string& path, std:
     return polygons;
 }
 
-// The filter's own import of the default node into a host that only counts; its calls, or -1.
-__attribute__((noinline)) long long importAsFilter(ITsDataObject* data)
-{
-    com::Object<CTsFilterDWF6>* filter = nullptr;
-    if (FAILED(com::Object<CTsFilterDWF6>::Create(&filter)))
-        return -1;
-    auto* document = new bench::CCountingNode;
-    document->AddRef();
-    bench::CCountingNode::s_calls = 0;
-    HRESULT hr = filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr);
-    if (SUCCEEDED(hr))
-        hr = filter->GetNode(defaultNode(), VARIANT_TRUE, nullptr);
-    filter->Release();
-    document->Release();
-    return SUCCEEDED(hr) ? bench::CCountingNode::s_calls : -1;
-}
-
 void BM_DriverImport(benchmark::State& state)
 {
     if (!drawing().written) {
@@ -125,16 +108,7 @@ void BM_FilterImport(benchmark::State& state)
     }
     engine::CHostEngine host;
     ITsDataObject* data = engine::NewDataObject(drawing().package);
-    long long calls = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        calls = importAsFilter(data);
-        g_filterSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (calls < kPolylines) {
-            state.SkipWithError("the import failed");
-            break;
-        }
-    }
+    const long long calls = bench::TimeImports(state, data, kPolylines, g_filterSeconds);
     data->Release();
     state.counters["host_calls"] = static_cast<double>(calls);
     const double filter = bench::Median(g_filterSeconds);

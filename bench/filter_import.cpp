@@ -47,25 +47,6 @@ const Drawing& drawing()
 std::vector<double> g_import_seconds;
 std::vector<double> g_read_seconds;
 
-// One import of the drawing through the filter: a filter made, OpenDocument, GetNode of the
-// default node, everything released. The host's drawing calls, or -1 when the import failed.
-__attribute__((noinline)) long long ImportOnce(ITsDataObject* data)
-{
-    com::Object<CTsFilterDWF6>* filter = nullptr;
-    com::Object<CTsFilterDWF6>::Create(&filter);
-    auto* document = new CCountingNode;
-    document->AddRef();
-    CCountingNode::s_calls = 0;
-    HRESULT hr = filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr);
-    VARIANT selector;
-    VariantInit(&selector);
-    if (SUCCEEDED(hr))
-        hr = filter->GetNode(selector, VARIANT_TRUE, nullptr);
-    filter->Release();
-    document->Release();
-    return FAILED(hr) ? -1 : CCountingNode::s_calls;
-}
-
 // One read of the drawing's page by the toolkit with default actions: open, every object,
 // close. The objects read.
 __attribute__((noinline)) long long ReadOnce(const char* page)
@@ -94,16 +75,7 @@ void BM_ImportThroughFilter(benchmark::State& state)
     }
     engine::CHostEngine host;
     ITsDataObject* data = engine::NewDataObject(drawing().package);
-    long long calls = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        calls = ImportOnce(data);
-        g_import_seconds.push_back(seconds(start));
-        if (calls < kPolylines) {
-            state.SkipWithError("the import failed");
-            break;
-        }
-    }
+    const long long calls = bench::TimeImports(state, data, kPolylines, g_import_seconds);
     state.counters["host_calls"] = static_cast<double>(calls);
     state.counters["import_ms"] = bench::Median(g_import_seconds) * 1e3;
     data->Release();

@@ -1,13 +1,17 @@
 #pragma once
 // What the import benchmarks share: a host whose nodes keep attributes and children and only
 // count drawing calls, the least a host can do, and packages of sample pages written for a run.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "filter/TsFilterDWF6.h"
 #include "filter/host/TsHost.h"
 #include "platform/com/Variant.h"
 #include "platform/win32/temp_names.h"
@@ -183,5 +187,45 @@ struct Drawing {
         std::remove(package.c_str());
     }
 };
+
+// One import of a drawing through the filter: a filter made, OpenDocument, GetNode of the
+// default node into a counting host, everything released. The host's drawing calls, or -1
+// when the import failed. Not inlined, so callgrind's --toggle-collect='*ImportOnce*' counts
+// exactly this span.
+__attribute__((noinline)) inline long long ImportOnce(ITsDataObject* data)
+{
+    com::Object<CTsFilterDWF6>* filter = nullptr;
+    if (FAILED(com::Object<CTsFilterDWF6>::Create(&filter)))
+        return -1;
+    auto* document = new CCountingNode;
+    document->AddRef();
+    CCountingNode::s_calls = 0;
+    HRESULT hr = filter->OpenDocument(data, static_cast<ITsDocument*>(document), nullptr);
+    VARIANT selector;
+    VariantInit(&selector);
+    if (SUCCEEDED(hr))
+        hr = filter->GetNode(selector, VARIANT_TRUE, nullptr);
+    filter->Release();
+    document->Release();
+    return FAILED(hr) ? -1 : CCountingNode::s_calls;
+}
+
+// Runs ImportOnce on data once per iteration, keeping each run's seconds; fails the benchmark
+// when an import gives fewer than least calls. The calls of the last run.
+inline long long TimeImports(benchmark::State& state, ITsDataObject* data, long long least,
+                             std::vector<double>& seconds)
+{
+    long long calls = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        calls = ImportOnce(data);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (calls < least) {
+            state.SkipWithError("the import failed");
+            break;
+        }
+    }
+    return calls;
+}
 
 } // namespace bench

@@ -89,12 +89,44 @@ public:
 
     HRESULT SetPen(LONG Index, DWORD Style, double Width, LONG Color) override
     {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "SetPen %d %08X %s %06X", Index, static_cast<unsigned>(Style),
-                      NumberText(Width).c_str(), static_cast<unsigned>(Color));
-        Record(buf);
-        return S_OK;
+        try {
+            m_pending.push_back({Index, Style, Width, Color});
+            return S_OK;
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
     }
+    const std::vector<std::string>& Calls() override
+    {
+        FormatPending();
+        return m_calls;
+    }
+    std::string Tree() override
+    {
+        FormatPending();
+        return CRecorded::Tree();
+    }
+
+private:
+    // A filter sets a whole table on every page, mostly for a host that never asks for the
+    // lines: they are written out when asked for.
+    struct Pen {
+        LONG index;
+        DWORD style;
+        double width;
+        LONG color;
+    };
+    void FormatPending()
+    {
+        for (const Pen& p : m_pending) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "SetPen %d %08X %s %06X", p.index, static_cast<unsigned>(p.style),
+                          NumberText(p.width).c_str(), static_cast<unsigned>(p.color));
+            Record(buf);
+        }
+        m_pending.clear();
+    }
+    std::vector<Pen> m_pending;
 };
 
 class CHostBlockRefs : public com::ObjectRoot, public com::NoDispatch<ITsBlockRefs>, public CRecorded {

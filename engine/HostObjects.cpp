@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "engine/HostNode.h"
@@ -116,13 +117,35 @@ private:
         double width;
         LONG color;
     };
+    // Upper-case hex of value, at least digits long (as "%0*X").
+    static void AppendHex(std::string& out, unsigned value, int digits)
+    {
+        char text[8];
+        int n = 0;
+        do {
+            text[n++] = "0123456789ABCDEF"[value & 0xFu];
+            value >>= 4;
+        } while (value != 0);
+        out.append(static_cast<size_t>(digits > n ? digits - n : 0), '0');
+        while (n > 0)
+            out += text[--n];
+    }
+    // "SetPen %d %08X %s %06X" with the width as NumberText writes it; a whole width, as
+    // filters mostly give, is written without a call to the formatter.
     void FormatPending()
     {
         for (const Pen& p : m_pending) {
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "SetPen %d %08X %s %06X", p.index, static_cast<unsigned>(p.style),
-                          NumberText(p.width).c_str(), static_cast<unsigned>(p.color));
-            Record(buf);
+            std::string line = "SetPen " + std::to_string(p.index) + " ";
+            AppendHex(line, static_cast<unsigned>(p.style), 8);
+            line += ' ';
+            if (std::isfinite(p.width) && p.width == std::trunc(p.width) && std::fabs(p.width) < 1e9 &&
+                !(p.width == 0 && std::signbit(p.width)))
+                line += std::to_string(static_cast<long long>(p.width));
+            else
+                line += NumberText(p.width);
+            line += ' ';
+            AppendHex(line, static_cast<unsigned>(p.color), 6);
+            Record(std::move(line));
         }
         m_pending.clear();
     }

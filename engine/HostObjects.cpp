@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "engine/HostNode.h"
@@ -89,12 +90,66 @@ public:
 
     HRESULT SetPen(LONG Index, DWORD Style, double Width, LONG Color) override
     {
-        char buf[96];
-        std::snprintf(buf, sizeof buf, "SetPen %d %08X %s %06X", Index, static_cast<unsigned>(Style),
-                      NumberText(Width).c_str(), static_cast<unsigned>(Color));
-        Record(buf);
-        return S_OK;
+        try {
+            m_pending.push_back({Index, Style, Width, Color});
+            return S_OK;
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
     }
+    const std::vector<std::string>& Calls() override
+    {
+        FormatPending();
+        return m_calls;
+    }
+    std::string Tree() override
+    {
+        FormatPending();
+        return CRecorded::Tree();
+    }
+
+private:
+    // A filter sets a whole table on every page, mostly for a host that never asks for the
+    // lines: they are written out when asked for.
+    struct Pen {
+        LONG index;
+        DWORD style;
+        double width;
+        LONG color;
+    };
+    // Upper-case hex of value, at least digits long (as "%0*X").
+    static void AppendHex(std::string& out, unsigned value, int digits)
+    {
+        char text[8];
+        int n = 0;
+        do {
+            text[n++] = "0123456789ABCDEF"[value & 0xFu];
+            value >>= 4;
+        } while (value != 0);
+        out.append(static_cast<size_t>(digits > n ? digits - n : 0), '0');
+        while (n > 0)
+            out += text[--n];
+    }
+    // "SetPen %d %08X %s %06X" with the width as NumberText writes it; a whole width, as
+    // filters mostly give, is written without a call to the formatter.
+    void FormatPending()
+    {
+        for (const Pen& p : m_pending) {
+            std::string line = "SetPen " + std::to_string(p.index) + " ";
+            AppendHex(line, static_cast<unsigned>(p.style), 8);
+            line += ' ';
+            if (std::isfinite(p.width) && p.width == std::trunc(p.width) && std::fabs(p.width) < 1e9 &&
+                !(p.width == 0 && std::signbit(p.width)))
+                line += std::to_string(static_cast<long long>(p.width));
+            else
+                line += NumberText(p.width);
+            line += ' ';
+            AppendHex(line, static_cast<unsigned>(p.color), 6);
+            Record(std::move(line));
+        }
+        m_pending.clear();
+    }
+    std::vector<Pen> m_pending;
 };
 
 class CHostBlockRefs : public com::ObjectRoot, public com::NoDispatch<ITsBlockRefs>, public CRecorded {

@@ -233,8 +233,9 @@ WT_Result CTsImportContext::ImportURLAction(WT_URL& object, WT_File& file)
         WCHAR page[TS_LINK_ADDRESS_UNITS] = {};
         DecodeUrlEscapes(marker + kPageLinkMarkerUnits, page);
         const std::u16string name(page);
-        for (size_t i = 0; i < c->m_pageNames.size(); ++i)
-            if (c->m_pageNames[i] == name) {
+        const std::vector<std::u16string>& names = c->PageNames();
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) {
                 c->m_linkPage = static_cast<int32_t>(i) + 1;
                 break;
             }

@@ -51,6 +51,9 @@ public:
     CTsImportContext(const CTsImportContext&) = delete;
     CTsImportContext& operator=(const CTsImportContext&) = delete;
 
+    // The names of the package's pages that have one, in page order, for page links.
+    virtual const std::vector<std::u16string>& PageNames() { return m_pageNames; }
+
     // The context a WT_File's stream handle names.
     static CTsImportContext* ImportContextOf(WT_File& file);
 

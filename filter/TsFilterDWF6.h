@@ -38,6 +38,9 @@ constexpr LONG TS_INPUT_PACKAGE = 0;
 constexpr LONG TS_INPUT_BARE_W2D = 1;
 
 class ZipIndex;
+namespace DWFEPlot {
+class EPlotDwfReader;
+}
 namespace DWFUtil {
 class String;
 } // namespace DWFUtil
@@ -112,6 +115,7 @@ private:
     void FreeClipContour();
     // Drops what the first pass kept, so that the next node walks the manifest again.
     void ForgetPageList();
+    const std::vector<std::u16string>& PageNames() override;
     void ResetPackageState();
     void WipePassword();
     void DeleteEmbeddedFonts();
@@ -125,6 +129,10 @@ private:
     uint32_t m_inputSize = 0;
     int32_t m_firstPassPending = 1;
     int32_t m_pageCount = 0;
+    // The page names are read from the descriptors when a page link first asks for them,
+    // through the reader of the node being loaded.
+    int32_t m_pageNamesRead = 0;
+    DWFEPlot::EPlotDwfReader* m_pageNameReader = nullptr;
     // The descriptor member of each page (UTF-8), in page order, from the first pass: later
     // nodes of the same input find their page without reading the manifest again.
     std::vector<std::string> m_pageDescriptors;

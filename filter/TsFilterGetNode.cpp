@@ -224,6 +224,12 @@ HRESULT CTsFilterDWF6::LoadNode(NodeLoad& load)
                 return E_FAIL;
         }
         if (page.Object()) {
+            // The reader serves page links for as long as the page is read.
+            m_pageNameReader = load.reader.get();
+            struct Lent {
+                DWFEPlot::EPlotDwfReader*& reader;
+                ~Lent() { reader = nullptr; }
+            } lent{m_pageNameReader};
             hr = ImportPackagePage(load, *page.Object());
             if (FAILED(hr))
                 return hr;
@@ -346,10 +352,6 @@ HRESULT CTsFilterDWF6::CountPages(NodeLoad& load)
         m_contents->QueryInterface(IID_ITsChildren, children.OutVoid());
     ForEachPageDescriptor(*load.reader, [&](const DWFUtil::String& href) {
         m_pageDescriptors.emplace_back(href.toUtf8() ? href.toUtf8() : "");
-        DWFEPlot::EPlotPageRef page;
-        DWF::ThrownCode([&] { page = load.reader->getPage(href); });
-        if (page.Object() && page->name().length() > 0)
-            m_pageNames.emplace_back(page->name().toUtf16());
         ++m_pageCount;
         if (m_pageCount > 1 && children)
             MakePageContainer(*children.Get(), m_pageCount);
@@ -381,10 +383,28 @@ void CTsFilterDWF6::MakePageContainer(ITsChildren& children, int32_t pageNumber)
     TsPutAttribute(container.Get(), u"DirectionY", TsVariantBool(true), 0);
 }
 
+const std::vector<std::u16string>& CTsFilterDWF6::PageNames()
+{
+    // Every descriptor is read for its page's name: most pages link to none, so only a link
+    // pays for it, once for the input as it is.
+    if (m_pageNamesRead || !m_pageNameReader)
+        return m_pageNames;
+    m_pageNamesRead = 1;
+    for (const std::string& descriptor : m_pageDescriptors) {
+        const DWFUtil::String href(descriptor.c_str());
+        DWFEPlot::EPlotPageRef page;
+        DWF::ThrownCode([&] { page = m_pageNameReader->getPage(href); });
+        if (page.Object() && page->name().length() > 0)
+            m_pageNames.emplace_back(page->name().toUtf16());
+    }
+    return m_pageNames;
+}
+
 void CTsFilterDWF6::ForgetPageList()
 {
     m_firstPassPending = 1;
     m_pageCount = 0;
+    m_pageNamesRead = 0;
     m_pageNames.clear();
     m_pageDescriptors.clear();
 }

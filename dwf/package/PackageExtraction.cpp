@@ -3,7 +3,9 @@
 // last part, cleaned, so that the extension survives.
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <set>
 #include <string>
 
 #include <dirent.h>
@@ -52,6 +54,17 @@ void removeFolder(int parent, const char* name)
     }
     ::closedir(dir);
     ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// Whether no reader of this process made its folder under parent before. The folders that
+// readers of ended processes left are swept then, once: listing the temporary folder for every
+// reader would cost each page of a long package that much again.
+bool firstFolderIn(const std::string& parent)
+{
+    static std::mutex guard;
+    static std::set<std::string> swept;
+    std::lock_guard<std::mutex> hold(guard);
+    return swept.insert(parent).second;
 }
 
 // The last part of the member name, reduced to letters, digits, '.', '-' and '_'.
@@ -127,7 +140,8 @@ void DwfReader::makePrivateFolder()
     m_createdPaths.push_back(DWFUtil::String((folder + win32::kTempLockSuffix).c_str()));
     m_tempFolder = DWFUtil::String(folder.c_str());
     m_createdPaths.push_back(m_tempFolder);
-    win32::RemoveAbandonedTempItems(parent, kFolderPrefix, "", removeFolder);
+    if (firstFolderIn(parent))
+        win32::RemoveAbandonedTempItems(parent, kFolderPrefix, "", removeFolder);
 }
 
 DWFUtil::String DwfReader::newPrivatePath(const char* lastPart)

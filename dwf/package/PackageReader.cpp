@@ -1,5 +1,6 @@
 #include "dwf/package/PackageReader.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -299,6 +300,10 @@ void DwfReader::removeCreatedPaths()
 {
     for (uint32_t i = m_createdPaths.size(); i-- > 0;) {
         const char* path = m_createdPaths[i].toUtf8();
+        // Mostly each path is what it was made as, or was never made: one call settles it.
+        const bool folder = m_createdPaths[i] == m_tempFolder;
+        if ((folder ? ::rmdir(path) : std::remove(path)) == 0 || errno == ENOENT)
+            continue;
         struct stat st;
         if (::lstat(path, &st) != 0)
             continue;

@@ -178,6 +178,45 @@ TEST(HostEngine, ProgIdObjectsExistWhileTheEngineDoes)
     EXPECT_EQ(CLSIDFromProgID(engine::kProgIdLayers, &clsid), CO_E_CLASSSTRING);
 }
 
+// The pen table writes its lines when asked for them, as "SetPen %d %08X %.9g %06X" would.
+TEST(HostEngine, PenTableLinesReadAsFormatted)
+{
+    struct Pen {
+        LONG index;
+        DWORD style;
+        double width;
+        LONG color;
+        const char* line;
+    };
+    const Pen pens[] = {
+        {0, 0xFFFFFFFFu, -1.0, 0x0000FF, "SetPen 0 FFFFFFFF -1 0000FF"},
+        {255, 0, 0.0, 0xFFFFFF, "SetPen 255 00000000 0 FFFFFF"},
+        {-3, 0x1A, -0.0, 0, "SetPen -3 0000001A -0 000000"},
+        {7, 2, 0.25, 0x12345678, "SetPen 7 00000002 0.25 12345678"},
+        {8, 2, 999999999.0, -1, "SetPen 8 00000002 999999999 FFFFFFFF"},
+        {9, 2, 1e9, 1, "SetPen 9 00000002 1e+09 000001"},
+        {10, 2, -123456.0, 0xABC, "SetPen 10 00000002 -123456 000ABC"},
+        {11, 2, 1.0 / 3, 0xABC, "SetPen 11 00000002 0.333333333 000ABC"},
+    };
+    engine::CHostEngine host;
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(engine::kProgIdPenTable, &clsid), S_OK);
+    ITsPenTable* table = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_ITsPenTable, reinterpret_cast<void**>(&table)), S_OK);
+    std::vector<std::string> expected;
+    for (const Pen& p : pens) {
+        EXPECT_EQ(table->SetPen(p.index, p.style, p.width, p.color), S_OK);
+        expected.push_back(p.line);
+    }
+    EXPECT_EQ(engine::CallsOf(table), expected);
+    // Lines asked for twice, and pens set after the first ask, keep their order.
+    EXPECT_EQ(table->SetPen(1, 3, 2.0, 4), S_OK);
+    expected.push_back("SetPen 1 00000003 2 000004");
+    EXPECT_EQ(engine::CallsOf(table), expected);
+    EXPECT_EQ(engine::TreeOf(table).substr(0, expected[0].size() + 1), expected[0] + "\n");
+    table->Release();
+}
+
 TEST(HostDataObject, FileAndFailingKinds)
 {
     ITsDataObject* data = engine::NewMemoryDataObject("abc", u"/drawings/a.dwf");

@@ -606,23 +606,46 @@ std::string w2dWithLinks(const std::vector<std::u16string>& addresses)
     return ziptest::readFile(path);
 }
 
+// The names are read when a link first asks for them, by the node being loaded then: the
+// first node or a later one.
 TEST_F(GetNode, LinksToOtherPagesFindThemByTheirNames)
 {
-    Package p;
-    PageOptions first;
-    first.name = "Sheet_A";
-    PageOptions second;
-    second.name = "Sheet_B";
-    p.page(w2dWithLinks({u"?docType=ePlot&page=Sheet_B", u"http://example.com/"}), first)
-        .page(tsf_test::w2dPage(1), second);
-    const std::string bytes = p.bytes();
-    seed("links.dwf", bytes);
-    ASSERT_EQ(OpenFile(bytes), S_OK);
-    ASSERT_EQ(GetDefault(), S_OK);
-    const std::vector<std::string> calls = engine::CallsOf(dispatch(document_, u"HyperLink"));
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].rfind("AddPageLinkArea 2 ", 0), 0u) << calls[0];
-    EXPECT_EQ(calls[1].rfind("AddLinkArea \"http://example.com/\" \"\" page 0 ", 0), 0u) << calls[1];
+    struct Case {
+        const char* name;
+        int linkingPage;
+        const char16_t* address;
+        const char* pageLink;
+    };
+    const Case cases[] = {
+        {"first node", 1, u"?docType=ePlot&page=Sheet_B", "AddPageLinkArea 2 "},
+        {"a node after the first", 3, u"?docType=ePlot&page=Sheet_A", "AddPageLinkArea 1 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Package p;
+        const std::string links = w2dWithLinks({c.address, u"http://example.com/"});
+        for (int page = 1; page <= 3; ++page) {
+            PageOptions options;
+            options.name = std::string("Sheet_") + static_cast<char>('A' + page - 1);
+            p.page(page == c.linkingPage ? links : tsf_test::w2dPage(page), options);
+        }
+        const std::string bytes = p.bytes();
+        seed("links.dwf", bytes);
+        ASSERT_EQ(OpenFile(bytes), S_OK);
+        const size_t before = engine::CallsOf(dispatch(document_, u"HyperLink")).size();
+        for (int page = 1; page <= c.linkingPage; ++page) {
+            const std::string digits = std::to_string(page);
+            ASSERT_EQ(page == 1 ? GetDefault() : Get(std::u16string(digits.begin(), digits.end())), S_OK);
+        }
+        std::vector<std::string> calls = engine::CallsOf(dispatch(document_, u"HyperLink"));
+        ASSERT_GE(calls.size(), before);
+        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].rfind(c.pageLink, 0), 0u) << calls[0];
+        EXPECT_EQ(calls[1].rfind("AddLinkArea \"http://example.com/\" \"\" page " + std::to_string(c.linkingPage - 1) + " ", 0), 0u)
+            << calls[1];
+        EXPECT_TRUE(tempLeftovers().empty());
+    }
 }
 
 // Whether the measurer finds a monospaced face under the family name.

@@ -124,7 +124,7 @@ bool DwfWriter::openEntry(SectionDescriptor* descriptor, const String& name, con
     info.localHeaderPosition = static_cast<uint32_t>(m_zip->entry.localHeaderPosition);
     info.dataPosition = static_cast<uint32_t>(m_zip->entry.dataPosition);
     m_records.erase(name);
-    m_records.insert(name, info);
+    DWFUtil::TreeInsert(m_records, name, info);
     return true;
 }
 
@@ -142,11 +142,11 @@ bool DwfWriter::write(const void* bytes, uint32_t count)
 bool DwfWriter::finishEntry()
 {
     int result = ZipWriterCloseEntry(m_zip);
-    auto* record = m_records.find(m_openName);
+    auto record = m_records.find(m_openName);
     if (record != m_records.end()) {
-        record->value.uncompressedSize = static_cast<uint32_t>(m_zip->entry.uncompressedSize);
-        record->value.compressedSize = static_cast<uint32_t>(m_zip->entry.compressedSize);
-        record->value.centralHeader = m_zip->entry.storedCentralHeader;
+        record->second.uncompressedSize = static_cast<uint32_t>(m_zip->entry.uncompressedSize);
+        record->second.compressedSize = static_cast<uint32_t>(m_zip->entry.compressedSize);
+        record->second.centralHeader = m_zip->entry.storedCentralHeader;
     }
     return result == 0;
 }
@@ -203,7 +203,7 @@ bool DwfWriter::close()
         _resourceInfo info;
         info.localHeaderPosition = static_cast<uint32_t>(m_zip->entry.localHeaderPosition);
         info.dataPosition = static_cast<uint32_t>(m_zip->entry.dataPosition);
-        m_records.insert(m_openName, info);
+        DWFUtil::TreeInsert(m_records, m_openName, info);
         std::unique_ptr<DwfResourceWriter> out(new (std::nothrow) DwfResourceWriter(this));
         if (!out) {
             ZipWriterClose(m_zip, nullptr);
@@ -260,48 +260,48 @@ bool DwfWriter::addProperty(const String& name, const String& value)
 
 uint32_t DwfWriter::entrySize(const String& name) const
 {
-    const auto* record = m_records.find(name);
-    return record == m_records.end() ? 0 : record->value.uncompressedSize;
+    const auto record = m_records.find(name);
+    return record == m_records.end() ? 0 : record->second.uncompressedSize;
 }
 
 bool DwfWriter::readStoredEntry(const String& name, void* buffer, uint32_t& size)
 {
-    const auto* record = m_records.find(name);
+    const auto record = m_records.find(name);
     if (record == m_records.end())
         return false;
     if (!buffer) {
-        size = record->value.compressedSize;
+        size = record->second.compressedSize;
         return true;
     }
-    if (size < record->value.compressedSize || !m_zip)
+    if (size < record->second.compressedSize || !m_zip)
         return false;
     std::FILE* file = m_zip->file;
     std::fflush(file);
     const off_t back = ftello(file);
-    if (back < 0 || fseeko(file, record->value.dataPosition, SEEK_SET) != 0)
+    if (back < 0 || fseeko(file, record->second.dataPosition, SEEK_SET) != 0)
         return false;
-    size_t got = std::fread(buffer, 1, record->value.compressedSize, file);
-    bool ok = got == record->value.compressedSize;
+    size_t got = std::fread(buffer, 1, record->second.compressedSize, file);
+    bool ok = got == record->second.compressedSize;
     if (fseeko(file, back, SEEK_SET) != 0)
         ok = false;
     if (ok)
-        size = record->value.compressedSize;
+        size = record->second.compressedSize;
     return ok;
 }
 
 bool DwfWriter::blankEntryName(const String& name)
 {
-    const auto* record = m_records.find(name);
+    const auto record = m_records.find(name);
     if (record == m_records.end() || !m_zip)
         return false;
     const uint32_t length = name.utf8Length();
     std::fflush(m_zip->file);
-    if (ZipWriterReserveSpace(m_zip->file, record->value.localHeaderPosition + LocalHeaderNameOffset, length) != 0)
+    if (ZipWriterReserveSpace(m_zip->file, record->second.localHeaderPosition + LocalHeaderNameOffset, length) != 0)
         return false;
     // The central header is kept in memory until the archive closes; its name follows its
     // 46-byte fixed part.
-    if (record->value.centralHeader)
-        ZipWriterFillBlanks(record->value.centralHeader + 46, length);
+    if (record->second.centralHeader)
+        ZipWriterFillBlanks(record->second.centralHeader + 46, length);
     return true;
 }
 

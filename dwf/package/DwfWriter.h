@@ -2,6 +2,7 @@
 // Writes one DWF 6 package: the zip archive behind the version prefix, one member at a time
 // on behalf of a section descriptor, and "manifest.xml" with the central directory on close.
 #include <cstdint>
+#include <map>
 
 #include "dwf/foundation/Map.h"
 #include "dwf/foundation/ObjectRef.h"
@@ -93,7 +94,9 @@ private:
 
     ZipWriter* m_zip = nullptr;
     SectionManager* m_manager;
-    DWFUtil::Map<DWFUtil::String, _resourceInfo> m_records;
+    // A tree, not the sorted array of DWFUtil::Map: a member's record goes in among the
+    // others, which would cost the square of the member count there.
+    std::map<DWFUtil::String, _resourceInfo, DWFUtil::KeyLess> m_records;
     DWFUtil::String m_openName;
     SectionDescriptor* m_openDescriptor = nullptr;
     DWFUtil::String m_openRole;

@@ -51,16 +51,16 @@ EPlotSectionManager::~EPlotSectionManager() { clearSections(); }
 void EPlotSectionManager::clearSections()
 {
     for (auto& entry : m_sections)
-        delete entry.value;
-    m_sections = DWFUtil::Map<String, _SectionDataStruct*>();
+        delete entry.second;
+    m_sections.clear();
 }
 
 EPlotSectionManager::_SectionDataStruct* EPlotSectionManager::record(DWFWriter::SectionDescriptor* descriptor) const
 {
     if (!descriptor)
         return nullptr;
-    const auto* entry = m_sections.find(descriptor->directory());
-    return entry == m_sections.end() ? nullptr : entry->value;
+    const auto entry = m_sections.find(descriptor->directory());
+    return entry == m_sections.end() ? nullptr : entry->second;
 }
 
 bool EPlotSectionManager::uniqueName(const String& prefix, String& name)
@@ -81,7 +81,15 @@ bool EPlotSectionManager::addSection(DWFWriter::SectionDescriptor* descriptor)
     section->setType(descriptor->type());
     _SectionDataStruct* data = make<_SectionDataStruct>(m_sectionCount + 1, section);
     ++m_sectionCount;
-    m_sections.insert(descriptor->directory(), data);
+    try {
+        DWFUtil::TreeInsert(m_sections, descriptor->directory(), data);
+    } catch (...) {
+        delete data;
+        throw;
+    }
+    // The order's room doubles, so that its copies on growing cost what it holds.
+    if (m_order.size() >= 16 && m_order.size() == m_order.capacity())
+        m_order.reserve(2 * m_order.size());
     m_order.push_back(descriptor->directory());
     return true;
 }
@@ -121,10 +129,10 @@ bool EPlotSectionManager::addProperty(const String& name, const VARIANT& value)
 
 bool EPlotSectionManager::sectionSource(const String& directory, String& sourceHref, String& title)
 {
-    const auto* entry = m_sections.find(directory);
-    if (entry == m_sections.end() || !entry->value->section)
+    const auto entry = m_sections.find(directory);
+    if (entry == m_sections.end() || !entry->second->section)
         return false;
-    const SectionRef& section = entry->value->section;
+    const SectionRef& section = entry->second->section;
     sourceHref = section->source() ? section->source()->href() : String();
     title = section->title();
     return true;
@@ -134,10 +142,10 @@ bool EPlotSectionManager::findSectionBySource(const String& sourceHref, const St
                                               String& directory)
 {
     for (const String& dir : m_order) {
-        const auto* entry = m_sections.find(dir);
+        const auto entry = m_sections.find(dir);
         if (entry == m_sections.end())
             continue;
-        const SectionRef& section = entry->value->section;
+        const SectionRef& section = entry->second->section;
         if (!section || !section->source() || section->source()->href() != sourceHref)
             continue;
         if (!title.isEmpty() && section->title() != title)
@@ -200,17 +208,17 @@ String EPlotSectionManager::writeManifest()
     ManifestRef manifest(make<Manifest>(m_properties, sections));
     manifest->setInterfaces(m_interfaces);
     for (const String& dir : m_order) {
-        auto* entry = m_sections.find(dir);
+        auto entry = m_sections.find(dir);
         if (entry == m_sections.end())
             continue;
-        _SectionDataStruct* data = entry->value;
+        _SectionDataStruct* data = entry->second;
         sections->add(data->section);
         if (data->dependencies && !data->dependencies->dependencies().empty())
             manifest->addDependencies(data->dependencies);
         delete data;
-        entry->value = nullptr;
+        entry->second = nullptr;
     }
-    m_sections = DWFUtil::Map<String, _SectionDataStruct*>();
+    m_sections.clear();
     m_order = DWFUtil::Vector<String>();
 
     DWFXmlFramework::XmlNamespaceRef ns(make<ManifestNamespace>());

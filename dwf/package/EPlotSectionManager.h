@@ -2,6 +2,8 @@
 // The section manager of ePlot packages: records sections, tables of contents,
 // dependencies, interfaces and properties, makes the global and page sections, and turns
 // what it recorded into the text of "manifest.xml".
+#include <map>
+
 #include "dwf/foundation/Map.h"
 #include "dwf/foundation/ObjectRef.h"
 #include "dwf/foundation/String.h"
@@ -75,7 +77,9 @@ private:
     DWFUtil::String m_sourceProductVersion;
     DWFUtil::String m_dwfProductVendor;
     DWFUtil::String m_dwfProductVersion;
-    DWFUtil::Map<DWFUtil::String, _SectionDataStruct*> m_sections;
+    // A tree, not the sorted array of DWFUtil::Map: a generated directory goes in among the
+    // others, which would cost the square of the section count there.
+    std::map<DWFUtil::String, _SectionDataStruct*, DWFUtil::KeyLess> m_sections;
     DWFUtil::Vector<DWFUtil::String> m_order;
     DWFManifest::InterfacesRef m_interfaces;
     DWFManifest::PropertiesRef m_properties;

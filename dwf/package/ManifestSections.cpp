@@ -285,8 +285,12 @@ Sections::Sections() { setElementName(String("Sections", false)); }
 
 void Sections::add(const SectionRef& section)
 {
-    if (section)
-        m_sections.push_back(section);
+    if (!section)
+        return;
+    // Room doubles, so that the copies made on growing cost what the list holds.
+    if (m_sections.size() >= 16 && m_sections.size() == m_sections.capacity())
+        m_sections.reserve(2 * m_sections.size());
+    m_sections.push_back(section);
 }
 
 int Sections::indexOfName(const String& name) const

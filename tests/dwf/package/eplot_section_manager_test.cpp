@@ -2,7 +2,9 @@
 // dependencies, the seven properties and the manifest text.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "dwf/package/DwfWriter.h"
 #include "dwf/package/EPlotSectionManager.h"
@@ -70,6 +72,48 @@ TEST_F(SectionManagerTest, SectionsInRegistrationOrderWithIndexedDependencies)
 
     std::string again = text(m_manager.writeManifest());
     EXPECT_EQ(again.find("<dwf:Section "), std::string::npos) << "writing consumed the sections";
+}
+
+// More sections than a few growth steps, registered in an order unlike their directories'
+// order: each is found by its directory, and the manifest lists them in registration order
+// with their own resources and dependencies.
+TEST_F(SectionManagerTest, ManySectionsKeepTheirRegistrationOrder)
+{
+    constexpr int kCount = 100;
+    auto directory = [](int i) { return "d" + std::to_string(i * 37 % kCount); };
+    std::vector<std::unique_ptr<SectionDescriptor>> pages;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string dir = directory(i);
+        pages.emplace_back(new SectionDescriptor(&m_writer, String("page"), String(("T" + dir).c_str()),
+                                                 String("a.dwg"), String("provider"), String(dir.c_str())));
+        EXPECT_TRUE(m_manager.addResource(pages.back().get(), String((dir + "\\r.w2d").c_str()), String("r"),
+                                          String("m")));
+        if (i > 0) {
+            EXPECT_TRUE(m_manager.addDependency(pages.back().get(), pages[i - 1].get()));
+        }
+    }
+    EXPECT_EQ(m_manager.sectionCount(), static_cast<uint32_t>(kCount));
+    String href, title;
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(m_manager.sectionSource(String(directory(i).c_str()), href, title)) << i;
+        EXPECT_EQ(text(title), "T" + directory(i));
+    }
+
+    const std::string manifest = text(m_manager.writeManifest());
+    size_t at = 0;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string dir = directory(i);
+        const std::string section = "name=\"" + dir + "\" title=\"T" + dir + "\">";
+        const size_t found = manifest.find(section, at);
+        ASSERT_NE(found, std::string::npos) << section << " in order";
+        const size_t end = manifest.find("</dwf:Section>", found);
+        EXPECT_NE(manifest.substr(found, end - found).find("dwf:href=\"" + dir + "\\r.w2d\""), std::string::npos)
+            << dir;
+        at = end;
+    }
+    EXPECT_EQ(countOf(manifest, "<dwf:Dependencies "), std::to_string(kCount - 1));
+    EXPECT_NE(manifest.find("<dwf:Dependencies dwf:sectionIndex=\"100\"><dwf:Dependency dwf:sectionIndex=\"99\" />"),
+              std::string::npos);
 }
 
 TEST_F(SectionManagerTest, SevenPropertiesAfterTheCallersOwn)

@@ -296,6 +296,37 @@ TEST_F(PackageWriter, OneMemberAtATime)
     EXPECT_FALSE(writer.openEntry(&page, String(), String("r"), String("m")));
 }
 
+// Many members written in an order unlike their names' order: each keeps its own record, a
+// name written again takes the later member's, and a rejected member leaves no record.
+TEST_F(PackageWriter, EveryMemberOfManyKeepsItsRecord)
+{
+    constexpr int kCount = 100;
+    DwfWriter writer(String(path().c_str()), &m_manager, String(), ResourceHandlerRef(), 600);
+    SectionDescriptor page(&writer, String("page"), String(), String(), String(), String("p"));
+    auto name = [](int k) { return String(("p\\m" + std::to_string(k)).c_str()); };
+    auto add = [&](int k, size_t size) {
+        const std::string bytes(size, 'x');
+        return writer.openEntry(&page, name(k), String("r"), String("m")) &&
+               writer.write(bytes.data(), static_cast<uint32_t>(bytes.size())) && writer.closeEntry();
+    };
+    for (int i = 0; i < kCount; ++i) {
+        const int k = i * 37 % kCount;
+        ASSERT_TRUE(add(k, static_cast<size_t>(k) + 1)) << k;
+    }
+    ASSERT_TRUE(add(50, 500));
+    ASSERT_TRUE(writer.openEntry(&page, name(kCount), String("r"), String("m")));
+    EXPECT_TRUE(writer.rejectEntry());
+    for (int k = 0; k < kCount; ++k)
+        EXPECT_EQ(writer.entrySize(name(k)), k == 50 ? 500u : static_cast<uint32_t>(k) + 1) << k;
+    EXPECT_EQ(writer.entrySize(name(kCount)), 0u);
+    uint32_t stored = 0;
+    EXPECT_TRUE(writer.readStoredEntry(name(kCount - 1), nullptr, stored));
+    EXPECT_GT(stored, 0u);
+    EXPECT_FALSE(writer.readStoredEntry(name(kCount), nullptr, stored));
+    EXPECT_TRUE(writer.blankEntryName(name(0)));
+    EXPECT_FALSE(writer.blankEntryName(name(kCount)));
+}
+
 // A member whose handler fails is taken out of the package and reported by its close; later
 // members are still written.
 TEST_F(PackageWriter, FailedMemberDoesNotBlockTheNext)

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "dwf/foundation/DwfResult.h"
-#include "dwf/package/PackageConstants.h"
 #include "filter/TsFilterNodeLoad.h"
 #include "platform/com/WideText.h"
 #include "platform/gdi/embedded_font.h"
@@ -16,23 +15,6 @@ namespace {
 
 // Bytes per piece of the local copy of a remote input.
 constexpr ULONG kCopyPiece = 64 * 1024;
-
-bool IsPageSection(const DWFManifest::Section& section)
-{
-    return section.type() == DWFPackage::kEPlotPageSectionType;
-}
-
-// The descriptor of an ePlot page section: its first "descriptor" resource, or null.
-const DWFManifest::Resource* PageDescriptorOf(const DWFManifest::Section& section)
-{
-    if (!IsPageSection(section) || !section.toc().Object())
-        return nullptr;
-    const DWFUtil::Vector<DWFManifest::ResourceRef>& resources = section.toc()->resources();
-    for (uint32_t i = 0; i < resources.size(); ++i)
-        if (resources[i].Object() && resources[i]->role() == "descriptor")
-            return resources[i].Object();
-    return nullptr;
-}
 
 // Calls visit with the descriptor href of each page of the manifest, in page order, until it
 // answers false.
@@ -44,7 +26,7 @@ void ForEachPageDescriptor(DWFEPlot::EPlotDwfReader& reader, Visit&& visit)
         return;
     const DWFUtil::Vector<DWFManifest::SectionRef>& sections = manifest->sections()->sections();
     for (uint32_t i = 0; i < sections.size(); ++i) {
-        const DWFManifest::Resource* descriptor = sections[i].Object() ? PageDescriptorOf(*sections[i].Object()) : nullptr;
+        const DWFManifest::Resource* descriptor = sections[i].Object() ? DWFEPlot::PageDescriptorOf(*sections[i].Object()) : nullptr;
         if (descriptor && !visit(descriptor->href()))
             return;
     }

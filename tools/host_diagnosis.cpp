@@ -15,7 +15,6 @@
 #include "dwf/foundation/XmlParser.h"
 #include "dwf/foundation/zip/ZipReader.h"
 #include "dwf/package/EPlotDwfReader.h"
-#include "dwf/package/PackageConstants.h"
 #include "dwf/package/XmlBuilder.h"
 #include "platform/win32/temp_names.h"
 
@@ -274,15 +273,9 @@ std::string pageDescriptorOf(const DWFManifest::Manifest& manifest, long page)
         return "";
     long at = 0;
     for (const DWFManifest::SectionRef& section : manifest.sections()->sections()) {
-        if (!section.Object() || section->type() != DWFPackage::kEPlotPageSectionType || !section->toc().Object())
-            continue;
-        for (const DWFManifest::ResourceRef& resource : section->toc()->resources()) {
-            if (!resource.Object() || resource->role() != "descriptor")
-                continue;
-            if (++at == page)
-                return utf8(resource->href());
-            break;
-        }
+        const DWFManifest::Resource* descriptor = section.Object() ? DWFEPlot::PageDescriptorOf(*section.Object()) : nullptr;
+        if (descriptor && ++at == page)
+            return utf8(descriptor->href());
     }
     return "";
 }

@@ -97,6 +97,16 @@ EPlotGlobalRef EPlotDwfReader::getGlobal(const DWFUtil::String& descriptorName)
     return builder->global();
 }
 
+const DWFManifest::Resource* PageDescriptorOf(const DWFManifest::Section& section)
+{
+    if (section.type() != DWFPackage::kEPlotPageSectionType || !section.toc().Object())
+        return nullptr;
+    for (const DWFManifest::ResourceRef& resource : section.toc()->resources())
+        if (resource.Object() && resource->role() == "descriptor")
+            return resource.Object();
+    return nullptr;
+}
+
 DWFUtil::Vector<EPlotPageRef> EPlotDwfReader::getPages()
 {
     if (getState() != Complete)

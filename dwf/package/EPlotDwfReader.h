@@ -12,6 +12,10 @@
 
 namespace DWFEPlot {
 
+// The descriptor of an ePlot page section, as readers count pages: the first resource of its
+// table of contents whose role is "descriptor"; null for another section or one without.
+const DWFManifest::Resource* PageDescriptorOf(const DWFManifest::Section& section);
+
 class EPlotDwfReader : public DWFReader::DwfReader {
 public:
     // Also lists the ePlot interface among the reader's interfaces.

@@ -87,10 +87,7 @@ bool EPlotSectionManager::addSection(DWFWriter::SectionDescriptor* descriptor)
         delete data;
         throw;
     }
-    // The order's room doubles, so that its copies on growing cost what it holds.
-    if (m_order.size() >= 16 && m_order.size() == m_order.capacity())
-        m_order.reserve(2 * m_order.size());
-    m_order.push_back(descriptor->directory());
+    DWFUtil::PushBackDoubling(m_order, descriptor->directory());
     return true;
 }
 

@@ -287,10 +287,7 @@ void Sections::add(const SectionRef& section)
 {
     if (!section)
         return;
-    // Room doubles, so that the copies made on growing cost what the list holds.
-    if (m_sections.size() >= 16 && m_sections.size() == m_sections.capacity())
-        m_sections.reserve(2 * m_sections.size());
-    m_sections.push_back(section);
+    DWFUtil::PushBackDoubling(m_sections, section);
 }
 
 int Sections::indexOfName(const String& name) const

@@ -223,14 +223,4 @@ public:
     const T* end() const { return this->m_end; }
 };
 
-// Appends item to a list of the toolkit's own that grows one item at a time without bound:
-// past 16 items its room doubles, so that the copies made on growing cost what it holds.
-template <class T>
-void PushBackDoubling(Vector<T>& list, const T& item)
-{
-    if (list.size() >= 16 && list.size() == list.capacity())
-        list.reserve(2 * list.size());
-    list.push_back(item);
-}
-
 } // namespace DWFUtil

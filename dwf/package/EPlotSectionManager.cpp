@@ -87,7 +87,7 @@ bool EPlotSectionManager::addSection(DWFWriter::SectionDescriptor* descriptor)
         delete data;
         throw;
     }
-    DWFUtil::PushBackDoubling(m_order, descriptor->directory());
+    m_order.push_back(descriptor->directory());
     return true;
 }
 

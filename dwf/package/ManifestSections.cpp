@@ -285,9 +285,8 @@ Sections::Sections() { setElementName(String("Sections", false)); }
 
 void Sections::add(const SectionRef& section)
 {
-    if (!section)
-        return;
-    DWFUtil::PushBackDoubling(m_sections, section);
+    if (section)
+        m_sections.push_back(section);
 }
 
 int Sections::indexOfName(const String& name) const
